@@ -1,0 +1,22 @@
+# GoogleTest: Debian's library on Linux; compiled from Debian's sources for the cross build.
+if(CMAKE_CROSSCOMPILING)
+  set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+  set(BUILD_GMOCK ON CACHE BOOL "" FORCE)
+  add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
+  add_library(GTest::gtest ALIAS gtest)
+  add_library(GTest::gtest_main ALIAS gtest_main)
+  add_library(GTest::gmock ALIAS gmock)
+else()
+  find_package(GTest REQUIRED)
+endif()
+include(GoogleTest)
+
+# One test program; every test case becomes a ctest entry. Discovery runs when the tests run,
+# which also works for the Windows programs started through Wine.
+function(rw_add_gtest target)
+  add_executable(${target} ${ARGN})
+  rw_warnings(${target})
+  target_link_libraries(${target} PRIVATE GTest::gtest_main GTest::gtest)
+  gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+                       WORKING_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
+endfunction()

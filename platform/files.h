@@ -1,0 +1,38 @@
+#pragma once
+// Files and paths: buffered binary files opened by a path the platform can represent
+// (UTF-8 bytes on POSIX, UTF-16 on Windows), 64-bit positions, and the conversions between
+// paths and the converter's wide texts.
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+using Path = std::filesystem::path;
+
+// Null when the file cannot be opened; errno (or its Windows equivalent) tells why.
+std::FILE* open_for_reading(const Path& path);
+// Creates the file or empties an existing one.
+std::FILE* open_for_writing(const Path& path);
+
+bool seek(std::FILE* file, std::int64_t offset, int origin);
+// -1 on failure.
+std::int64_t tell(std::FILE* file);
+// Size in bytes, or -1; the current position is kept.
+std::int64_t file_size(std::FILE* file);
+
+// True when the file is gone afterwards (deleted now or not there before).
+bool delete_file(const Path& path);
+
+Path path_from_wide(std::wstring_view text);
+std::wstring wide_from_path(const Path& path);
+// The path as narrow text for diagnostic lines: the ANSI code page on Windows (characters it
+// cannot show become '?'), the file system's bytes on POSIX.
+std::string display_text(const Path& path);
+
+// Full path of the running program.
+Path executable_path();
+
+}  // namespace platform

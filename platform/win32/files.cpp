@@ -1,0 +1,54 @@
+#include "platform/files.h"
+
+#include <windows.h>
+
+#include <system_error>
+#include <vector>
+
+#include "platform/text.h"
+
+namespace platform {
+
+// The wide C runtime calls take any name the file system can hold, beyond the ANSI code page
+// and beyond MAX_PATH when the path is given in its long form.
+std::FILE* open_for_reading(const Path& path) { return _wfopen(path.c_str(), L"rb"); }
+
+std::FILE* open_for_writing(const Path& path) { return _wfopen(path.c_str(), L"wb"); }
+
+bool seek(std::FILE* file, std::int64_t offset, int origin) {
+  return _fseeki64(file, offset, origin) == 0;
+}
+
+std::int64_t tell(std::FILE* file) { return _ftelli64(file); }
+
+std::int64_t file_size(std::FILE* file) {
+  const std::int64_t here = tell(file);
+  if (here < 0 || !seek(file, 0, SEEK_END)) return -1;
+  const std::int64_t size = tell(file);
+  if (!seek(file, here, SEEK_SET)) return -1;
+  return size;
+}
+
+bool delete_file(const Path& path) {
+  std::error_code error;
+  std::filesystem::remove(path, error);
+  return !error;
+}
+
+Path path_from_wide(std::wstring_view text) { return Path(std::wstring(text)); }
+
+std::wstring wide_from_path(const Path& path) { return path.native(); }
+
+std::string display_text(const Path& path) { return ansi_from_wide(path.native()); }
+
+Path executable_path() {
+  std::vector<wchar_t> buffer(MAX_PATH);
+  for (;;) {
+    const DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    if (n == 0) return {};
+    if (n < buffer.size()) return Path(std::wstring(buffer.data(), n));
+    buffer.resize(buffer.size() * 2);
+  }
+}
+
+}  // namespace platform

@@ -1,0 +1,130 @@
+#include "converter/core/is_rkv_h265.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/files.h"
+#include "tests/support/capture.h"
+#include "tests/support/temp_dir.h"
+#include "tools/rkvwriter/access_units.h"
+#include "tools/rkvwriter/rkv_writer.h"
+
+namespace {
+
+using rkvtools::Bytes;
+using testsupport::Captured;
+using testsupport::capture_output;
+
+class IsRkvH265Test : public testing::Test {
+ protected:
+  std::wstring write(const std::wstring& relative, int version, std::vector<rkvtools::FrameSpec> frames) {
+    const platform::Path path = dir_ / platform::path_from_wide(relative);
+    std::filesystem::create_directories(path.parent_path());
+    rkvtools::RecordingSpec spec;
+    spec.version = version;
+    spec.frames = std::move(frames);
+    EXPECT_TRUE(rkvtools::write_file(path, rkvtools::build_recording(spec)));
+    return platform::wide_from_path(path);
+  }
+  bool run(const std::wstring& path) {
+    return capture_output([&] { return IsRkvH265(path, state_); }, output_);
+  }
+  static bool exists(const std::wstring& path) {
+    return std::filesystem::exists(platform::path_from_wide(path));
+  }
+  static Bytes contents(const std::wstring& path) { return rkvtools::read_file(platform::path_from_wide(path)); }
+
+  testsupport::TempDir dir_;
+  JobState state_;
+  Captured output_;
+};
+
+TEST_F(IsRkvH265Test, H265RecordingLeavesItsStreamAndBaseName) {
+  const Bytes first = rkvtools::make_payload(21, 1), second = rkvtools::make_payload(9, 2);
+  const std::wstring path = write(L"a.b/clip.rkv", 2, {{33, 0, first, {}}, {34, 40, second, {}}});
+  EXPECT_TRUE(run(path));
+  EXPECT_EQ(state_.current_base_name.get(), L"clip");
+  Bytes expected = first;
+  expected.insert(expected.end(), second.begin(), second.end());
+  EXPECT_EQ(contents(path + L".h265"), expected);  // starts with the first record's payload
+
+  const std::string shown = platform::display_text(platform::path_from_wide(path));
+  EXPECT_EQ(output_.out.rfind("[CReelwrightDlg::IsRkvH265:", 0), 0u);
+  EXPECT_NE(output_.out.find("]: Open " + shown + "\n\n"), std::string::npos) << output_.out;
+}
+
+TEST_F(IsRkvH265Test, H264RecordingStillLeavesItsStreamFile) {
+  const Bytes payload = rkvtools::make_payload(40, 1);
+  const std::wstring path = write(L"cam1.rkv", 3, {{0, 0, payload, {}}, {2, 40, payload, {}}});
+  EXPECT_FALSE(run(path));
+  EXPECT_EQ(contents(path + L".h265").size(), 80u);
+  EXPECT_EQ(state_.current_base_name.get(), L"cam1");
+}
+
+TEST_F(IsRkvH265Test, OldStreamAndTextFilesAreRemovedFirst) {
+  const std::wstring path = write(L"cam2.rkv", 1, {});
+  rkvtools::write_file(platform::path_from_wide(path + L".h265"), Bytes(1000, 7));
+  rkvtools::write_file(platform::path_from_wide(path + L".txt"), Bytes(10, 7));
+  EXPECT_FALSE(run(path));
+  EXPECT_TRUE(contents(path + L".h265").empty());
+  EXPECT_FALSE(exists(path + L".txt"));
+}
+
+TEST_F(IsRkvH265Test, PathWithoutExtensionIsRefusedAndChangesNothing) {
+  state_.current_base_name.set(L"previous");
+  for (const std::wstring relative : {L"noext", L"dir.d/noext"}) {
+    const std::wstring path = write(relative, 2, {{33, 0, rkvtools::make_payload(8, 0), {}}});
+    EXPECT_FALSE(run(path));
+    EXPECT_NE(output_.out.find("]: Error filename suffix.\n\n"), std::string::npos) << output_.out;
+    EXPECT_FALSE(exists(path + L".h265"));
+    EXPECT_EQ(state_.current_base_name.get(), L"previous");
+  }
+}
+
+TEST_F(IsRkvH265Test, MissingRecordingReportsTheFailedOpen) {
+  const std::wstring path = platform::wide_from_path(dir_ / "gone.rkv");
+  EXPECT_FALSE(run(path));
+  const std::string shown = platform::display_text(platform::path_from_wide(path));
+  EXPECT_NE(output_.out.find("]: Open " + shown + " failed!\n\n"), std::string::npos) << output_.out;
+  EXPECT_NE(output_.err.find("Open file " + shown + " failed.\n"), std::string::npos);
+  EXPECT_FALSE(exists(path + L".h265"));
+  EXPECT_EQ(state_.current_base_name.get(), L"gone");
+}
+
+TEST_F(IsRkvH265Test, NonAsciiPathsWork) {
+  const std::wstring path = write(L"录像 目录/前门 \"1\".rkv", 3, {{32, 0, rkvtools::make_payload(7, 0), {}}});
+  EXPECT_TRUE(run(path));
+  EXPECT_EQ(state_.current_base_name.get(), L"前门 \"1\"");
+  EXPECT_EQ(contents(path + L".h265").size(), 7u);
+}
+
+#ifndef _WIN32
+// A real H.265 clip made by ffmpeg, wrapped with odd payload lengths into version 3: the stream
+// copied out must be the encoder's stream byte for byte.
+TEST_F(IsRkvH265Test, RealEncoderStreamComesOutUnchanged) {
+  const platform::Path es = dir_ / "clip.h265";
+  const std::string command =
+      "ffmpeg -nostdin -loglevel error -f lavfi -i testsrc=size=160x120:rate=25 -frames:v 30 "
+      "-c:v libx265 -x265-params aud=1:log-level=error -f hevc '" + es.string() + "'";
+  ASSERT_EQ(std::system(command.c_str()), 0) << "ffmpeg with libx265 is needed";
+  const Bytes stream = rkvtools::read_file(es);
+  const auto units = rkvtools::split_access_units(stream, rkvtools::Codec::h265);
+  ASSERT_EQ(units.size(), 30u);
+
+  std::vector<rkvtools::FrameSpec> frames;
+  bool odd_length = false;
+  for (std::size_t i = 0; i < units.size(); ++i) {
+    odd_length |= units[i].size() % 4 != 0;
+    frames.push_back({rkvtools::is_key_access_unit(units[i], rkvtools::Codec::h265) ? 32u : 33u, i * 40,
+                      units[i], {}});
+  }
+  ASSERT_TRUE(odd_length) << "the clip should exercise padding";
+  const std::wstring path = write(L"real.rkv", 3, std::move(frames));
+  EXPECT_TRUE(run(path));
+  EXPECT_EQ(contents(path + L".h265"), stream);
+}
+#endif
+
+}  // namespace
