@@ -94,9 +94,14 @@ TEST_F(IsRkvH265Test, MissingRecordingReportsTheFailedOpen) {
 }
 
 TEST_F(IsRkvH265Test, NonAsciiPathsWork) {
-  const std::wstring path = write(L"录像 目录/前门 \"1\".rkv", 3, {{32, 0, rkvtools::make_payload(7, 0), {}}});
+#ifdef _WIN32
+  const std::wstring name = L"前门 'ü'";  // Windows names cannot hold quotation marks
+#else
+  const std::wstring name = L"前门 \"ü\"";
+#endif
+  const std::wstring path = write(L"录像 目录/" + name + L".rkv", 3, {{32, 0, rkvtools::make_payload(7, 0), {}}});
   EXPECT_TRUE(run(path));
-  EXPECT_EQ(state_.current_base_name.get(), L"前门 \"1\"");
+  EXPECT_EQ(state_.current_base_name.get(), name);
   EXPECT_EQ(contents(path + L".h265").size(), 7u);
 }
 

@@ -17,6 +17,12 @@ using rkvtools::RecordingSpec;
 using testsupport::Captured;
 using testsupport::capture_output;
 
+#ifdef _WIN32
+const wchar_t* const kQuotedName = L"camera 1 'front' [a;b].rkv";
+#else
+const wchar_t* const kQuotedName = L"camera 1 \"front\" 'a'.rkv";
+#endif
+
 class ReaderTest : public testing::Test {
  protected:
   platform::Path write(const Bytes& bytes, const char* name = "clip.rkv") {
@@ -360,8 +366,9 @@ TEST_F(ReaderTest, ReadOnlyRecordingOpens) {
 }
 
 TEST_F(ReaderTest, AnyFileNameTheSystemHolds) {
-  // Spaces, quotes, characters outside any ANSI code page, and a path longer than 255 bytes.
-  const std::wstring names[] = {L"camera 1 \"front\".rkv", L"录像 カメラ ÄÖ.rkv",
+  // Spaces, quotes (where the file system allows them), characters outside any ANSI code page,
+  // and a path longer than 255 bytes.
+  const std::wstring names[] = {kQuotedName, L"录像 カメラ ÄÖ.rkv",
                                 std::wstring(80, L'长') + L".rkv"};
   for (const std::wstring& name : names) {
     const platform::Path folder = dir_ / platform::path_from_wide(std::wstring(80, L'目'));
