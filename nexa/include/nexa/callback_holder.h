@@ -81,7 +81,9 @@ class callback_t<R(A...)> {
   // Calls the bound function directly on this thread (its strand, if any, is the caller's
   // business: see strand()). An unbound callback returns R's zero value.
   R operator()(A... args) const {
-    const auto call = callback_ ? reinterpret_cast<call_f>(callback_get_call(callback_)) : nullptr;
+    // The record's layout is fixed, so the fields are read here rather than through
+    // callback_get_call and callback_get_extra: the same values without two calls into nexa.
+    const auto call = callback_ ? reinterpret_cast<call_f>(callback_->call) : nullptr;
     if (!call) {
       if constexpr (std::is_void_v<R>) {
         return;
@@ -89,7 +91,7 @@ class callback_t<R(A...)> {
         return R{};
       }
     }
-    return call(callback_get_extra(callback_), std::forward<A>(args)...);
+    return call(static_cast<void*>(callback_->extra), std::forward<A>(args)...);
   }
 
   void* strand() const { return callback_ ? callback_get_strand(callback_) : nullptr; }
