@@ -1,0 +1,15 @@
+#pragma once
+// Everything a component library or host needs from nexa.
+#include "nexa/atomic.h"
+#include "nexa/bio.h"
+#include "nexa/callback.h"
+#include "nexa/memory.h"
+#include "nexa/rstring.h"
+
+#ifdef __cplusplus
+#include "nexa/bio_base.h"
+#include "nexa/callback_holder.h"
+#include "nexa/object_holder.h"
+#include "nexa/type_binding.h"
+#include "nexa/type_tables.h"
+#endif

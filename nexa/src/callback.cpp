@@ -1,0 +1,135 @@
+#include "nexa/callback.h"
+
+#include "nexa/atomic.h"
+#include "nexa/callback_holder.h"
+#include "nexa/memory.h"
+#include "nexa/type_binding.h"
+#include "nexa/type_tables.h"
+
+namespace {
+
+using extra_call_f = void (*)(void*);
+using cstyle_call_f = void* (*)(void*);
+using cstyle_clear_f = void (*)(void*);
+
+// The strand type lives elsewhere in nexa; callbacks reach it only through its binding. Its
+// base-object table follows its three self slots.
+nexa::type_binding_t strand_type{"uid.impl.nexa.strand"};
+constexpr std::size_t kStrandSelfSlots = 3;
+constexpr std::size_t kStrandPostSlot = 0;
+
+vtbl_m* strand_object_table() {
+  vtbl_m* self = strand_type.get();
+  return self ? nexa::object_table_after(self, kStrandSelfSlots) : nullptr;
+}
+
+void drop_strand(callback_m* callback) {
+  void* strand = callback->strand;
+  if (!strand) return;
+  callback->strand = nullptr;
+  if (vtbl_m* table = strand_object_table()) nexa::slot<nexa::count_slot_f>(table, 2)(strand);
+}
+
+// The extra area of a callback bound by callback_bind_cstyle_func_call.
+struct CStyle {
+  void* context;
+  void* function;
+  void* clear;
+};
+
+void* cstyle_call(void* extra) {
+  const auto* bound = static_cast<const CStyle*>(extra);
+  return reinterpret_cast<cstyle_call_f>(bound->function)(bound->context);
+}
+
+void cstyle_clear(void* extra) {
+  const auto* bound = static_cast<const CStyle*>(extra);
+  if (bound->clear) reinterpret_cast<cstyle_clear_f>(bound->clear)(bound->context);
+}
+
+void post_to_strand(callback_m* callback, void* strand) {
+  vtbl_m* self = strand_type.get();
+  if (!self) return;  // no strand object can exist without its type
+  // The posted callback carries no strand and keeps the original alive until it has run.
+  auto target = nexa::callback_t<void()>::retained(callback);
+  auto posted = nexa::callback_t<void()>::bind([target]() {
+    if (const auto call = reinterpret_cast<extra_call_f>(target.get()->call)) {
+      call(target.get()->extra);
+    }
+  });
+  nexa::slot<void (*)(void*, callback_m*)>(self, kStrandPostSlot)(strand, posted.get());
+}
+
+}  // namespace
+
+int32_t callback_sizeofobject(void) { return static_cast<int32_t>(sizeof(callback_m)); }
+
+callback_m* callback_create(void) {
+  auto* callback = static_cast<callback_m*>(mem_zalloc(sizeof(callback_m)));
+  if (callback) callback->count = 1;
+  return callback;
+}
+
+int32_t callback_retain(callback_m* callback) { return _atomic_inc(&callback->count); }
+
+int32_t callback_release(callback_m* callback) {
+  const int32_t left = _atomic_dec(&callback->count);
+  if (left == 0) {
+    callback_reset(callback);
+    drop_strand(callback);
+    mem_free(callback);
+  }
+  return left;
+}
+
+callback_m* callback_bind_func_call(callback_m* callback, void* call) {
+  callback->call = call;
+  return callback;
+}
+
+callback_m* callback_bind_func_clr(callback_m* callback, void* clear) {
+  callback->clear = clear;
+  return callback;
+}
+
+void* callback_get_call(callback_m* callback) { return callback->call; }
+
+void* callback_get_extra(callback_m* callback) { return callback->extra; }
+
+callback_m* callback_reset(callback_m* callback) {
+  // Emptied before clear runs, so that a reset reached again from inside clear does nothing.
+  const auto clear = reinterpret_cast<extra_call_f>(callback->clear);
+  callback->call = nullptr;
+  callback->clear = nullptr;
+  if (clear) clear(callback->extra);
+  return callback;
+}
+
+int32_t callback_set_strand(callback_m* callback, void* strand) {
+  drop_strand(callback);
+  if (!strand) return 0;
+  vtbl_m* table = strand_object_table();
+  if (!table) return 0;  // not a strand: without its type there are none
+  callback->strand = strand;
+  return nexa::slot<nexa::count_slot_f>(table, 1)(strand);
+}
+
+void* callback_get_strand(callback_m* callback) { return callback->strand; }
+
+callback_m* callback_bind_cstyle_func_call(callback_m* callback, void* context, void* fn,
+                                           void* clear_fn) {
+  static_assert(sizeof(CStyle) <= sizeof(callback_m::extra));
+  *static_cast<CStyle*>(static_cast<void*>(callback->extra)) = CStyle{context, fn, clear_fn};
+  callback->call = reinterpret_cast<void*>(&cstyle_call);
+  callback->clear = reinterpret_cast<void*>(&cstyle_clear);
+  return callback;
+}
+
+void callback_invoke(callback_m* callback) {
+  if (!callback) return;
+  if (void* strand = callback->strand) {
+    post_to_strand(callback, strand);
+    return;
+  }
+  if (const auto call = reinterpret_cast<extra_call_f>(callback->call)) call(callback->extra);
+}
