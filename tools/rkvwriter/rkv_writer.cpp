@@ -114,7 +114,7 @@ Bytes make_payload(std::size_t length, std::uint8_t seed) {
 bool write_file(const platform::Path& path, const Bytes& bytes) {
   std::FILE* file = platform::open_for_writing(path);
   if (file == nullptr) return false;
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
   return std::fclose(file) == 0 && written;
 }
 
