@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
+#include <ctime>
 #include <regex>
 #include <string>
 #include <vector>
@@ -30,7 +32,7 @@ int run_in(const platform::Path& folder, const char* argument) {
       ;
 #ifdef _WIN32
   std::wstring command = L"\"" + program.wstring() + L"\"";
-  if (argument != nullptr) command += L" " + platform::path_from_wide(std::wstring(argument, argument + std::strlen(argument))).wstring();
+  if (argument != nullptr) command += L" " + std::wstring(argument, argument + std::strlen(argument));  // ASCII
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
