@@ -19,3 +19,11 @@ std::wstring wide_from_utf8(std::string_view text);
 std::string utf8_from_wide(std::wstring_view text);
 
 }  // namespace platform
+
+namespace platform {
+
+// Equal when compared character by character ignoring case (Unicode simple case mapping, not
+// only ASCII), as Windows compares file names.
+bool equal_ignoring_case(std::wstring_view a, std::wstring_view b);
+
+}  // namespace platform

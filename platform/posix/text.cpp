@@ -90,3 +90,23 @@ std::wstring wide_from_ansi(std::string_view text) { return wide_from_utf8(text)
 std::string ansi_from_wide(std::wstring_view text) { return utf8_from_wide(text); }
 
 }  // namespace platform
+
+#include <locale.h>
+#include <wctype.h>
+
+namespace platform {
+
+bool equal_ignoring_case(std::wstring_view a, std::wstring_view b) {
+  if (a.size() != b.size()) return false;
+  // The process locale may be "C", whose case tables know only ASCII; a UTF-8 locale object
+  // made once gives the full mapping without touching the process's own setting.
+  static const locale_t utf8 = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (a[i] == b[i]) continue;
+    if (utf8 == static_cast<locale_t>(0)) return false;
+    if (towlower_l(static_cast<wint_t>(a[i]), utf8) != towlower_l(static_cast<wint_t>(b[i]), utf8)) return false;
+  }
+  return true;
+}
+
+}  // namespace platform

@@ -33,3 +33,12 @@ std::wstring wide_from_utf8(std::string_view text) { return to_wide(CP_UTF8, tex
 std::string utf8_from_wide(std::wstring_view text) { return to_narrow(CP_UTF8, text); }
 
 }  // namespace platform
+
+namespace platform {
+
+bool equal_ignoring_case(std::wstring_view a, std::wstring_view b) {
+  return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(), static_cast<int>(b.size()), TRUE) ==
+         CSTR_EQUAL;
+}
+
+}  // namespace platform

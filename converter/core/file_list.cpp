@@ -1,0 +1,36 @@
+#include "converter/core/file_list.h"
+
+#include "converter/core/recording_names.h"
+#include "platform/text.h"
+
+bool FileList::add(std::wstring_view path) {
+  const std::wstring_view name = file_name_of(path);
+  for (const FileRow& row : rows_) {
+    if (platform::equal_ignoring_case(row.name, name)) return false;
+  }
+  rows_.push_back({std::wstring(name), std::wstring(kNotConverted),
+                   std::wstring(path.substr(0, path.size() - name.size()))});
+  return true;
+}
+
+void FileList::remove_selected_or_first(std::optional<std::size_t> selected) {
+  if (selected && *selected < rows_.size()) {
+    rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(*selected));
+  } else if (!selected && !rows_.empty()) {
+    rows_.erase(rows_.begin());
+  }
+}
+
+std::optional<std::size_t> FileList::apply_progress(std::wstring_view name, std::wstring_view status) {
+  for (std::size_t i = 0; i < rows_.size(); ++i) {
+    const std::wstring_view row_name = rows_[i].name;
+    const auto cut = row_name.find(L".rkv");
+    // A name without ".rkv" compares as the empty text.
+    const std::wstring_view compared = cut == std::wstring_view::npos ? std::wstring_view{} : row_name.substr(0, cut);
+    if (compared == name) {
+      rows_[i].status = status;
+      return i;
+    }
+  }
+  return std::nullopt;
+}

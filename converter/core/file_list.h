@@ -1,0 +1,40 @@
+#pragma once
+// The window's list of recordings to convert, apart from any toolkit: rows of file name, status
+// text and directory, with the rules for adding, removing and showing progress.
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct FileRow {
+  std::wstring name;       // file name with extension (column 0)
+  std::wstring status;     // "×", "√", a progress value or activity dots (column 1)
+  std::wstring directory;  // up to and including the last separator
+};
+
+class FileList {
+ public:
+  static constexpr std::wstring_view kNotConverted = L"×";
+  static constexpr std::wstring_view kConverted = L"√";
+
+  // Adds a row for the path unless a row with the same file name, ignoring case, is already
+  // listed: two recordings of the same name from different folders would convert to the same
+  // AVI name, so only the first is taken. Returns whether a row was added.
+  bool add(std::wstring_view path);
+
+  // Removes the selected row, or the first row when none is selected; nothing on an empty list.
+  void remove_selected_or_first(std::optional<std::size_t> selected);
+  void clear() { rows_.clear(); }
+
+  // Sets the status of the first row whose name, cut at its first ".rkv", equals `name`
+  // (both case-sensitive); returns the row, or nothing when no row matches.
+  std::optional<std::size_t> apply_progress(std::wstring_view name, std::wstring_view status);
+
+  std::size_t size() const { return rows_.size(); }
+  const FileRow& row(std::size_t index) const { return rows_.at(index); }
+  void set_status(std::size_t index, std::wstring status) { rows_.at(index).status = std::move(status); }
+
+ private:
+  std::vector<FileRow> rows_;
+};

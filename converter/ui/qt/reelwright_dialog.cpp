@@ -1,0 +1,216 @@
+#include "converter/ui/qt/reelwright_dialog.h"
+
+#include <QContextMenuEvent>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPixmap>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+
+#include "converter/core/memory_panel.h"
+#include "converter/ui/qt/dialog_units.h"
+#include "converter/ui/qt/reelwright_icon.xpm"
+
+namespace {
+
+const QString kCaption = QStringLiteral("录像文件转码工具V3.2-20180525");
+const QString kAboutItem = QStringLiteral("关于 Reelwright(&A)...");
+constexpr int kNameColumnWidth = 380;
+constexpr int kStatusColumnWidth = 88;
+
+QString to_qt(const std::wstring& text) { return QString::fromStdWString(text); }
+
+}  // namespace
+
+ReelwrightDialog::ReelwrightDialog(QWidget* parent) : QDialog(parent) {
+  setWindowTitle(kCaption);
+  setWindowIcon(QIcon(QPixmap(reelwright_icon_xpm)));
+  // A fixed-size dialog with a close button only: no minimise or maximise box, no resizing.
+  setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                 Qt::WindowCloseButtonHint);
+  QFont dialog_font = font();
+  dialog_font.setPointSize(9);
+  setFont(dialog_font);
+  build_controls();
+
+  refresh_memory_panel();
+  memory_timer_ = new QTimer(this);
+  connect(memory_timer_, &QTimer::timeout, this, &ReelwrightDialog::refresh_memory_panel);
+  memory_timer_->start(kMemoryRefreshMs);
+}
+
+ReelwrightDialog::~ReelwrightDialog() = default;
+
+void ReelwrightDialog::build_controls() {
+  const DialogUnits du(fontMetrics());
+  setFixedSize(du.x(419), du.y(252));
+
+  file_table_ = new QTableWidget(0, 2, this);
+  file_table_->setObjectName(QStringLiteral("control_1004"));
+  file_table_->setGeometry(du.rect(7, 7, 273, 132));
+  file_table_->setHorizontalHeaderLabels({QStringLiteral("文件"), QStringLiteral("完成情况")});
+  file_table_->horizontalHeaderItem(0)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  file_table_->horizontalHeaderItem(1)->setTextAlignment(Qt::AlignCenter);
+  file_table_->setColumnWidth(0, kNameColumnWidth);
+  file_table_->setColumnWidth(1, kStatusColumnWidth);
+  file_table_->verticalHeader()->hide();
+  file_table_->setShowGrid(true);
+  file_table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  file_table_->setSelectionMode(QAbstractItemView::SingleSelection);
+  file_table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  file_table_->setFrameShape(QFrame::StyledPanel);
+
+  const auto make_button = [&](int id, const char* text, int y) {
+    auto* button = new QPushButton(QString::fromUtf8(text), this);
+    button->setObjectName(QStringLiteral("control_%1").arg(id));
+    button->setGeometry(du.rect(280, y, 50, 14));
+    button->setAutoDefault(false);
+    return button;
+  };
+  choose_button_ = make_button(1002, "选择文件", 7);
+  convert_button_ = make_button(1003, "转码", 21);
+  delete_button_ = make_button(1005, "删除", 36);
+  clear_button_ = make_button(1006, "清空", 50);
+  connect(choose_button_, &QPushButton::clicked, this, &ReelwrightDialog::choose_files);
+  connect(delete_button_, &QPushButton::clicked, this, &ReelwrightDialog::remove_row);
+  connect(clear_button_, &QPushButton::clicked, this, &ReelwrightDialog::clear_rows);
+
+  auto* memory_group = new QGroupBox(QStringLiteral("系统内存信息"), this);
+  memory_group->setGeometry(du.rect(282, 69, 130, 69));
+  // The group box's children are placed in dialog coordinates like every other control.
+  const QPoint group_origin = memory_group->pos();
+  const auto place = [&](QWidget* widget, QRect rect) {
+    widget->setParent(memory_group);
+    widget->setGeometry(rect.translated(-group_origin));
+  };
+  const auto make_label = [&](const char* text, QRect rect) { place(new QLabel(QString::fromUtf8(text)), rect); };
+  const auto make_edit = [&](int id, QRect rect) {
+    auto* edit = new QLineEdit;
+    edit->setObjectName(QStringLiteral("control_%1").arg(id));
+    edit->setReadOnly(true);  // figures to read, not to type
+    place(edit, rect);
+    return edit;
+  };
+  make_label("总内存:", du.rect(289, 83, 24, 8));
+  total_memory_ = make_edit(1008, du.rect(327, 83, 51, 12));
+  make_label("(MB)", du.rect(385, 84, 16, 8));
+  make_label("可用内存:", du.rect(289, 101, 31, 8));
+  available_memory_ = make_edit(1007, du.rect(327, 100, 50, 12));
+  make_label("(MB)", du.rect(385, 101, 16, 8));
+  make_label("空闲内存:", du.rect(289, 118, 31, 8));
+  free_memory_ = make_edit(1009, du.rect(326, 117, 51, 12));
+  make_label("(%)", du.rect(387, 119, 14, 8));
+
+  log_list_ = new QListWidget(this);
+  log_list_->setObjectName(QStringLiteral("control_1001"));
+  log_list_->setGeometry(du.rect(7, 149, 405, 96));
+  log_list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  log_list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  log_list_->setFrameShape(QFrame::StyledPanel);
+  connect(log_list_, &QListWidget::itemDoubleClicked, this, &ReelwrightDialog::show_log_line);
+}
+
+void ReelwrightDialog::add_recordings(const QStringList& paths) {
+  for (const QString& path : paths) {
+    if (files_.add(path.toStdWString())) show_row(files_.size() - 1);
+  }
+}
+
+void ReelwrightDialog::choose_files() {
+  const QStringList paths = QFileDialog::getOpenFileNames(this, QString(), QString(), QStringLiteral("RKV(*.rkv)"));
+  add_recordings(paths);  // a cancelled dialog returns nothing and adds nothing
+}
+
+void ReelwrightDialog::remove_row() {
+  const auto selected_rows = file_table_->selectionModel()->selectedRows();
+  std::optional<std::size_t> selected;
+  if (!selected_rows.isEmpty()) selected = static_cast<std::size_t>(selected_rows.first().row());
+  files_.remove_selected_or_first(selected);
+  show_all_rows();
+}
+
+void ReelwrightDialog::clear_rows() {
+  files_.clear();
+  show_all_rows();
+}
+
+void ReelwrightDialog::show_row(std::size_t index) {
+  const FileRow& row = files_.row(index);
+  const int table_row = static_cast<int>(index);
+  if (file_table_->rowCount() <= table_row) file_table_->setRowCount(table_row + 1);
+  auto* name = new QTableWidgetItem(to_qt(row.name));
+  name->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+  file_table_->setItem(table_row, 0, name);
+  auto* status = new QTableWidgetItem(to_qt(row.status));
+  status->setTextAlignment(Qt::AlignCenter);
+  file_table_->setItem(table_row, 1, status);
+}
+
+void ReelwrightDialog::show_all_rows() {
+  file_table_->clearSelection();
+  file_table_->setRowCount(static_cast<int>(files_.size()));
+  for (std::size_t i = 0; i < files_.size(); ++i) show_row(i);
+}
+
+void ReelwrightDialog::add_log_line(const QString& line) {
+  log_.add(line.toStdWString());
+  log_list_->insertItem(0, line);
+}
+
+void ReelwrightDialog::set_file_progress(const QString& name, const QString& status) {
+  if (const auto row = files_.apply_progress(name.toStdWString(), status.toStdWString())) show_row(*row);
+}
+
+void ReelwrightDialog::set_buttons_enabled(bool enabled) {
+  for (QPushButton* button : {choose_button_, convert_button_, delete_button_, clear_button_}) {
+    button->setEnabled(enabled);
+  }
+}
+
+void ReelwrightDialog::refresh_memory_panel() {
+  const auto figures = current_memory_panel_figures();
+  if (!figures) return;
+  total_memory_->setText(QString::number(figures->total_mb));
+  available_memory_->setText(QString::number(figures->available_mb));
+  free_memory_->setText(QString::number(figures->free_percent));
+}
+
+void ReelwrightDialog::show_log_line(QListWidgetItem* item) {
+  QMessageBox::information(this, QStringLiteral("提示"), item->text(), QMessageBox::Ok);
+}
+
+void ReelwrightDialog::customEvent(QEvent* event) {
+  if (event->type() == kLogLineEvent) {
+    add_log_line(static_cast<LogLineEvent*>(event)->line());
+  } else if (event->type() == kFileProgressEvent) {
+    const auto* progress = static_cast<FileProgressEvent*>(event);
+    set_file_progress(progress->name(), progress->status());
+  } else {
+    QDialog::customEvent(event);
+  }
+}
+
+// Linux desktops give a dialog no system menu to extend; the About item lives in the window's
+// context menu instead.
+void ReelwrightDialog::contextMenuEvent(QContextMenuEvent* event) {
+  QMenu menu(this);
+  menu.addAction(kAboutItem, this, &ReelwrightDialog::show_about);
+  menu.exec(event->globalPos());
+}
+
+void ReelwrightDialog::show_about() {
+  QMessageBox about(this);
+  about.setWindowTitle(QStringLiteral("关于 Reelwright"));
+  about.setIconPixmap(QPixmap(reelwright_icon_xpm));
+  about.setText(QStringLiteral("Reelwright 3.2"));
+  about.setInformativeText(QStringLiteral("把 rkv 录像文件转换为 AVI 文件。"));
+  about.exec();
+}

@@ -1,0 +1,90 @@
+#pragma once
+// The converter's window on Qt: one fixed-size dialog with the list of recordings, the buttons
+// that fill, empty and convert it, the log, and the memory panel.
+#include <QDialog>
+#include <QEvent>
+#include <QString>
+#include <QStringList>
+
+#include "converter/core/file_list.h"
+#include "converter/core/log_list.h"
+
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QPushButton;
+class QTableWidget;
+class QTimer;
+
+class ReelwrightDialog : public QDialog {
+  Q_OBJECT
+
+ public:
+  // The conversion job's two messages arrive as queued events carrying their texts.
+  static constexpr QEvent::Type kLogLineEvent = static_cast<QEvent::Type>(2025);
+  static constexpr QEvent::Type kFileProgressEvent = static_cast<QEvent::Type>(2026);
+  static constexpr int kMemoryRefreshMs = 2000;
+
+  explicit ReelwrightDialog(QWidget* parent = nullptr);
+  ~ReelwrightDialog() override;
+
+  // What the file chooser hands back: adds a row per path, skipping names already listed.
+  void add_recordings(const QStringList& paths);
+  void add_log_line(const QString& line);
+  void set_file_progress(const QString& name, const QString& status);
+  void set_buttons_enabled(bool enabled);
+  void refresh_memory_panel();
+
+  const FileList& files() const { return files_; }
+  const LogList& log() const { return log_; }
+
+ protected:
+  void customEvent(QEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+
+ private:
+  void build_controls();
+  void choose_files();
+  void remove_row();
+  void clear_rows();
+  void show_log_line(QListWidgetItem* item);
+  void show_about();
+  void show_row(std::size_t index);
+  void show_all_rows();
+
+  FileList files_;
+  LogList log_;
+
+  QTableWidget* file_table_ = nullptr;
+  QPushButton* choose_button_ = nullptr;
+  QPushButton* convert_button_ = nullptr;
+  QPushButton* delete_button_ = nullptr;
+  QPushButton* clear_button_ = nullptr;
+  QLineEdit* total_memory_ = nullptr;
+  QLineEdit* available_memory_ = nullptr;
+  QLineEdit* free_memory_ = nullptr;
+  QListWidget* log_list_ = nullptr;
+  QTimer* memory_timer_ = nullptr;
+};
+
+// The events that carry the job's texts to the window's thread.
+class LogLineEvent : public QEvent {
+ public:
+  explicit LogLineEvent(QString line) : QEvent(ReelwrightDialog::kLogLineEvent), line_(std::move(line)) {}
+  const QString& line() const { return line_; }
+
+ private:
+  QString line_;
+};
+
+class FileProgressEvent : public QEvent {
+ public:
+  FileProgressEvent(QString name, QString status)
+      : QEvent(ReelwrightDialog::kFileProgressEvent), name_(std::move(name)), status_(std::move(status)) {}
+  const QString& name() const { return name_; }
+  const QString& status() const { return status_; }
+
+ private:
+  QString name_;
+  QString status_;
+};

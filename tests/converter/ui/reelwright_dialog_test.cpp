@@ -1,0 +1,114 @@
+#include "converter/ui/qt/reelwright_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTimer>
+
+namespace {
+
+template <typename T>
+T* control(ReelwrightDialog& dialog, int id) {
+  T* widget = dialog.findChild<T*>(QStringLiteral("control_%1").arg(id));
+  EXPECT_NE(widget, nullptr) << id;
+  return widget;
+}
+
+QString cell(ReelwrightDialog& dialog, int row, int column) {
+  const QTableWidgetItem* item = control<QTableWidget>(dialog, 1004)->item(row, column);
+  return item != nullptr ? item->text() : QString();
+}
+
+TEST(ReelwrightDialog, CaptionControlsAndColumns) {
+  ReelwrightDialog dialog;
+  EXPECT_EQ(dialog.windowTitle(), QStringLiteral("录像文件转码工具V3.2-20180525"));
+  EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());  // fixed size
+  EXPECT_EQ(control<QPushButton>(dialog, 1002)->text(), QStringLiteral("选择文件"));
+  EXPECT_EQ(control<QPushButton>(dialog, 1003)->text(), QStringLiteral("转码"));
+  EXPECT_EQ(control<QPushButton>(dialog, 1005)->text(), QStringLiteral("删除"));
+  EXPECT_EQ(control<QPushButton>(dialog, 1006)->text(), QStringLiteral("清空"));
+  auto* table = control<QTableWidget>(dialog, 1004);
+  EXPECT_EQ(table->horizontalHeaderItem(0)->text(), QStringLiteral("文件"));
+  EXPECT_EQ(table->horizontalHeaderItem(1)->text(), QStringLiteral("完成情况"));
+  EXPECT_EQ(table->columnWidth(0), 380);
+  EXPECT_EQ(table->columnWidth(1), 88);
+  EXPECT_EQ(table->selectionMode(), QAbstractItemView::SingleSelection);
+  EXPECT_FALSE(dialog.windowIcon().isNull());
+  // The memory panel is filled at start-up.
+  EXPECT_GT(control<QLineEdit>(dialog, 1008)->text().toULongLong(), 0u);
+  EXPECT_FALSE(control<QLineEdit>(dialog, 1009)->text().isEmpty());
+}
+
+TEST(ReelwrightDialog, ChooserResultAddsRowsOnceEach) {
+  ReelwrightDialog dialog;
+  dialog.add_recordings({QStringLiteral("/a/x.rkv"), QStringLiteral("/b/X.RKV"), QStringLiteral("/a/cam1.rkv")});
+  ASSERT_EQ(dialog.files().size(), 2u);
+  EXPECT_EQ(cell(dialog, 0, 0), QStringLiteral("x.rkv"));
+  EXPECT_EQ(cell(dialog, 0, 1), QStringLiteral("×"));
+  EXPECT_EQ(cell(dialog, 1, 0), QStringLiteral("cam1.rkv"));
+  EXPECT_EQ(control<QTableWidget>(dialog, 1004)->rowCount(), 2);
+}
+
+TEST(ReelwrightDialog, DeleteAndClearButtons) {
+  ReelwrightDialog dialog;
+  dialog.add_recordings({QStringLiteral("/a/1.rkv"), QStringLiteral("/a/2.rkv"), QStringLiteral("/a/3.rkv")});
+  auto* table = control<QTableWidget>(dialog, 1004);
+  table->selectRow(1);
+  control<QPushButton>(dialog, 1005)->click();
+  EXPECT_EQ(cell(dialog, 0, 0), QStringLiteral("1.rkv"));
+  EXPECT_EQ(cell(dialog, 1, 0), QStringLiteral("3.rkv"));
+  control<QPushButton>(dialog, 1005)->click();  // nothing selected: the first row goes
+  ASSERT_EQ(table->rowCount(), 1);
+  EXPECT_EQ(cell(dialog, 0, 0), QStringLiteral("3.rkv"));
+  control<QPushButton>(dialog, 1006)->click();
+  EXPECT_EQ(table->rowCount(), 0);
+  control<QPushButton>(dialog, 1005)->click();  // empty list: nothing happens
+  EXPECT_EQ(dialog.files().size(), 0u);
+}
+
+TEST(ReelwrightDialog, PostedMessagesUpdateLogAndRows) {
+  ReelwrightDialog dialog;
+  dialog.add_recordings({QStringLiteral("/a/CAM1.RKV"), QStringLiteral("/b/cam2.rkv")});
+  QCoreApplication::postEvent(&dialog, new LogLineEvent(QStringLiteral("older")));
+  QCoreApplication::postEvent(&dialog, new LogLineEvent(QStringLiteral("newer")));
+  QCoreApplication::postEvent(&dialog, new FileProgressEvent(QStringLiteral("cam1"), QStringLiteral("√")));
+  QCoreApplication::postEvent(&dialog, new FileProgressEvent(QStringLiteral("cam2"), QStringLiteral("45")));
+  QCoreApplication::sendPostedEvents(&dialog);
+  auto* log = control<QListWidget>(dialog, 1001);
+  ASSERT_EQ(log->count(), 2);
+  EXPECT_EQ(log->item(0)->text(), QStringLiteral("newer"));
+  EXPECT_EQ(cell(dialog, 0, 1), QStringLiteral("×"));  // CAM1.RKV has no ".rkv"
+  EXPECT_EQ(cell(dialog, 1, 1), QStringLiteral("45"));
+}
+
+TEST(ReelwrightDialog, ButtonsFollowTheJob) {
+  ReelwrightDialog dialog;
+  dialog.set_buttons_enabled(false);
+  for (int id : {1002, 1003, 1005, 1006}) EXPECT_FALSE(control<QPushButton>(dialog, id)->isEnabled()) << id;
+  dialog.set_buttons_enabled(true);
+  for (int id : {1002, 1003, 1005, 1006}) EXPECT_TRUE(control<QPushButton>(dialog, id)->isEnabled()) << id;
+}
+
+TEST(ReelwrightDialog, DoubleClickShowsTheLineInAMessageBox) {
+  ReelwrightDialog dialog;
+  dialog.add_log_line(QStringLiteral("2026-12-12 10:11:12.0123转码服务启动..."));
+  auto* log = control<QListWidget>(dialog, 1001);
+  QString caption, text;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    caption = box->windowTitle();
+    text = box->text();
+    box->accept();
+  });
+  emit log->itemDoubleClicked(log->item(0));
+  EXPECT_EQ(caption, QStringLiteral("提示"));
+  EXPECT_EQ(text, QStringLiteral("2026-12-12 10:11:12.0123转码服务启动..."));
+}
+
+}  // namespace
