@@ -72,6 +72,11 @@ struct FailureCase {
   const wchar_t* logged;
 };
 
+std::string case_name(const ::testing::TestParamInfo<FailureCase>& param) {
+  static const char* const kNames[] = {"ExitCode", "NoDoneLine", "NoAviFile"};
+  return kNames[param.index];
+}
+
 class PackerFailure : public JobFixture, public ::testing::WithParamInterface<FailureCase> {};
 
 TEST_P(PackerFailure, IsNeverShownAsSuccess) {
@@ -89,10 +94,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(FailureCase{"avi\nprint @@[cv]+cam1>##<Progress:100\\r\\n\nexit 3\n", L"错误信息:StreamPacker 退出码 3"},
                       FailureCase{"avi\nprint nothing to see\\r\\n\nexit 0\n", L"错误信息:StreamPacker 未报告完成 (Progress:100)"},
                       FailureCase{"print @@[cv]+cam1>##<Progress:100\\r\\n\nexit 0\n", L"错误信息:未生成 AVI 文件 "}),
-    [](const ::testing::TestParamInfo<FailureCase>& info) {
-      const char* names[] = {"ExitCode", "NoDoneLine", "NoAviFile"};
-      return std::string(names[info.index]);
-    });
+    case_name);
 
 TEST_F(JobFixture, ToolThatCannotStartGetsAnEndLineAndAnError) {
   add_recording("cam1.rkv");
