@@ -11,6 +11,7 @@
 //   sleep MS         waits
 //   hang             waits for ever
 //   exit CODE        ends with that exit status
+//   progress VALUE   the packer's progress line for its first argument's base name
 // Without a script the first argument is the command: "echo" prints the other arguments one
 // per line (UTF-8), "exit CODE", "sleep MS", "cat" copies standard input to standard output.
 #include <chrono>
@@ -78,6 +79,9 @@ int run_command(const std::string& command, const std::string& rest, const platf
   using namespace std::chrono_literals;
   if (command == "print") {
     write_out(unescape(rest));
+  } else if (command == "progress") {
+    std::wstring name = g_arguments.size() > 1 ? platform::path_from_wide(g_arguments[1]).stem().wstring() : L"";
+    write_out("@@[cv]+" + platform::utf8_from_wide(name) + ">##<Progress:" + rest + "\r\n");
   } else if (command == "chatter") {
     const long long total = std::atoll(rest.c_str());
     const std::string line = std::string(98, 'x') + "\r\n";
