@@ -9,6 +9,8 @@ std::FILE* divert_standard_output() {
   std::fflush(stdout);
   const int original = _dup(_fileno(stdout));
   if (original < 0) return nullptr;
+  // Lines are written with the ends the caller chose (CR LF for the packer's markers).
+  _setmode(original, _O_BINARY);
   std::FILE* stream = _fdopen(original, "wb");
   if (stream == nullptr || _dup2(_fileno(stderr), _fileno(stdout)) < 0) {
     if (stream) std::fclose(stream);

@@ -66,6 +66,27 @@ TEST_F(Cli, FailsWhenARowIsNotDoneAndShowsWhy) {
   EXPECT_EQ(lines.back(), "ROW cam1.rkv\t×");
 }
 
+// The job, our packer and a stand-in ffmpeg together (the whole chain that runs under Wine).
+TEST_F(Cli, OurPackerWithAStandInFfmpegConvertsEveryVersion) {
+  tools.install("StreamPacker", "StreamPacker");
+  tools.script("ffmpeg", "stdin-to-avi\n");
+  std::vector<std::wstring> paths;
+  for (int version = 1; version <= 3; ++version) {
+    const auto path = recordings / ("cam" + std::to_string(version) + ".rkv");
+    jobtest::write_recording(path, false, version);
+    paths.push_back(path.wstring());
+  }
+  const auto result = testsupport::run_program(cli, paths);
+  EXPECT_EQ(result.exit_code, 0) << result.out;
+  const auto lines = lines_of(result.out);
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()),
+            (std::vector<std::string>{"cam1.rkv\t√", "cam2.rkv\t√", "cam3.rkv\t√"}));
+  for (int version = 1; version <= 3; ++version) {
+    EXPECT_GT(std::filesystem::file_size(recordings / ("cam" + std::to_string(version) + ".avi")), 0u);
+  }
+}
+
 TEST_F(Cli, UsageErrors) {
   EXPECT_EQ(testsupport::run_program(cli, {}).exit_code, 2);
   EXPECT_EQ(testsupport::run_program(cli, {L"--bogus"}).exit_code, 2);
