@@ -16,8 +16,9 @@ inline constexpr NativeHandle kNoHandle = -1;
 
 class Pipe {
  public:
-  // Nothing when the system cannot make a pipe.
-  static std::optional<Pipe> create();
+  // Nothing when the system cannot make a pipe. A buffer size of 0 is the system's default;
+  // another size is a wish the system may round or ignore.
+  static std::optional<Pipe> create(std::size_t buffer_size = 0);
 
   Pipe(Pipe&& other) noexcept;
   Pipe& operator=(Pipe&& other) noexcept;

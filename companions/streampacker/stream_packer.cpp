@@ -78,7 +78,8 @@ int pack(const std::wstring& recording, const std::wstring& avi, const platform:
   }
   if (!codec) codec = h265_code ? VideoCodec::h265 : VideoCodec::h264;
 
-  auto pipe = platform::Pipe::create();
+  // A large pipe lets ffmpeg take the stream in big reads.
+  auto pipe = platform::Pipe::create(1 << 20);
   if (!pipe) {
     emit(out, error_line("cannot create a pipe to ffmpeg"));
     return 1;

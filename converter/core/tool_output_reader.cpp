@@ -1,5 +1,6 @@
 #include "converter/core/tool_output_reader.h"
 
+#include <cstring>
 #include <vector>
 
 #include "converter/core/job_texts.h"
@@ -7,7 +8,7 @@
 
 namespace {
 // How long one wait for output lasts before the stop request and the watchdog are looked at.
-constexpr int kWakeMs = 50;
+constexpr int kWakeMs = 10;
 constexpr std::size_t kChunk = 64 * 1024;
 }  // namespace
 
@@ -50,14 +51,19 @@ void ToolOutputReader::run() {
 }
 
 void ToolOutputReader::take(const char* bytes, std::size_t size) {
-  for (std::size_t i = 0; i < size; ++i) {
-    if (line_.size() < kLineLimit) line_.push_back(bytes[i]);
-    if (bytes[i] == '\n') {
+  while (size > 0) {
+    const auto* feed = static_cast<const char*>(std::memchr(bytes, '\n', size));
+    const std::size_t piece = feed ? static_cast<std::size_t>(feed - bytes) + 1 : size;
+    const std::size_t room = kLineLimit - line_.size();
+    line_.append(bytes, piece < room ? piece : room);
+    if (feed) {
       if (line_.back() != '\n') line_.push_back('\n');  // a cut line keeps its end
       handle_line();
       line_.clear();
       last_activity_ = std::chrono::steady_clock::now();
     }
+    bytes += piece;
+    size -= piece;
   }
 }
 

@@ -18,9 +18,12 @@ void close_handle(NativeHandle& handle) {
 
 }  // namespace
 
-std::optional<Pipe> Pipe::create() {
+std::optional<Pipe> Pipe::create(std::size_t buffer_size) {
   int ends[2];
   if (::pipe2(ends, O_CLOEXEC) != 0) return std::nullopt;
+#ifdef F_SETPIPE_SZ
+  if (buffer_size > 0) ::fcntl(ends[1], F_SETPIPE_SZ, static_cast<int>(buffer_size));
+#endif
   return Pipe(ends[0], ends[1]);
 }
 

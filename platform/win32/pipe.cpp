@@ -16,10 +16,10 @@ void close_handle(NativeHandle& handle) {
 
 }  // namespace
 
-std::optional<Pipe> Pipe::create() {
+std::optional<Pipe> Pipe::create(std::size_t buffer_size) {
   HANDLE read_end = nullptr;
   HANDLE write_end = nullptr;
-  if (!CreatePipe(&read_end, &write_end, nullptr, 0)) return std::nullopt;
+  if (!CreatePipe(&read_end, &write_end, nullptr, static_cast<DWORD>(buffer_size))) return std::nullopt;
   return Pipe(reinterpret_cast<NativeHandle>(read_end), reinterpret_cast<NativeHandle>(write_end));
 }
 
