@@ -28,7 +28,7 @@ std::uint32_t frame_code(rkvtools::Codec codec, bool key, bool first_after_key) 
 std::string local_time_text(std::uint64_t seconds_after_start) {
   // The demo recordings all start at 2026-12-01 10:00:00 local time.
   const std::uint64_t s = 10 * 3600 + seconds_after_start;
-  char text[32];
+  char text[64];  // room for any hour count, so no build sees a truncation
   std::snprintf(text, sizeof text, "2026-12-01 %llu:%02llu:%02llu",
                 static_cast<unsigned long long>(s / 3600), static_cast<unsigned long long>(s / 60 % 60),
                 static_cast<unsigned long long>(s % 60));

@@ -114,7 +114,8 @@ Bytes make_payload(std::size_t length, std::uint8_t seed) {
 bool write_file(const platform::Path& path, const Bytes& bytes) {
   std::FILE* file = platform::open_for_writing(path);
   if (file == nullptr) return false;
-  const bool written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+  // An empty vector may hold no buffer at all, which fwrite must not be given.
+  const bool written = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
   return std::fclose(file) == 0 && written;
 }
 
