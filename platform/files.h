@@ -34,5 +34,7 @@ std::string display_text(const Path& path);
 
 // Full path of the running program.
 Path executable_path();
+// The folder that holds the running program.
+inline Path executable_directory() { return executable_path().parent_path(); }
 
 }  // namespace platform

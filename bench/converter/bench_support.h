@@ -1,0 +1,39 @@
+#pragma once
+// Running programs and timing them for the converter's benchmarks.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/process.h"
+
+namespace bench {
+
+using Clock = std::chrono::steady_clock;
+
+inline int run(const platform::Path& program, std::vector<std::wstring> arguments) {
+  arguments.insert(arguments.begin(), program.wstring());
+  const auto process = platform::Process::start(program, arguments, {});
+  if (!process) {
+    std::fprintf(stderr, "cannot start %s\n", program.c_str());
+    std::exit(1);
+  }
+  process->wait();
+  return process->exit_code().value_or(-1);
+}
+
+template <typename F>
+double seconds(F&& body) {
+  const auto start = Clock::now();
+  body();
+  return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+inline double median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  return values[values.size() / 2];
+}
+
+}  // namespace bench

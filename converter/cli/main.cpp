@@ -1,0 +1,111 @@
+// reelwright-cli [--] RECORDING...
+//
+// Converts recordings to AVI files as the window's convert button does: the list is filled as
+// the window's file chooser fills it (a second recording of the same file name is skipped),
+// the job runs once over it, and every log line is printed as the log list shows it. After the
+// job, one line per row: file name, a tab, status.
+// Exit status: 0 when every row ends "√", 1 otherwise, 2 for a usage error.
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "converter/core/conversion_job.h"
+#include "converter/core/file_list.h"
+#include "converter/core/job_texts.h"
+#include "converter/core/queued_job_host.h"
+#include "converter/core/tool_paths.h"
+#include "platform/arguments.h"
+#include "platform/console.h"
+#include "platform/files.h"
+#include "platform/text.h"
+
+namespace {
+
+int usage() {
+  std::fputs("usage: reelwright-cli [--] RECORDING...\n", stderr);
+  return 2;
+}
+
+void print_line(std::FILE* out, std::wstring text) {
+  // A log list shows one line per entry; a tool's line end is not part of what it shows.
+  while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r')) text.pop_back();
+  const std::string bytes = platform::utf8_from_wide(text) + "\n";
+  std::fwrite(bytes.data(), 1, bytes.size(), out);
+  std::fflush(out);
+}
+
+std::wstring absolute_text(const std::wstring& argument) {
+  std::error_code error;
+  const auto path = std::filesystem::absolute(platform::path_from_wide(argument), error);
+  return error ? argument : platform::wide_from_path(path);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const std::vector<std::wstring> arguments = platform::command_line_arguments(argc, argv);
+  std::vector<std::wstring> recordings;
+  bool options_done = false;
+  for (std::size_t i = 1; i < arguments.size(); ++i) {
+    const std::wstring& argument = arguments[i];
+    if (!options_done && argument == L"--") {
+      options_done = true;
+    } else if (!options_done && argument.size() > 1 && argument[0] == L'-') {
+      return usage();
+    } else {
+      recordings.push_back(argument);
+    }
+  }
+  if (recordings.empty()) return usage();
+
+  // The job and the reader print diagnostics; they go to standard error, so that standard
+  // output holds only what the window would show.
+  std::FILE* out = platform::divert_standard_output();
+  if (out == nullptr) out = stdout;
+  const bool live = platform::is_terminal(out);
+
+  FileList list;
+  for (const auto& recording : recordings) {
+    if (!list.add(absolute_text(recording))) {
+      std::fprintf(stderr, "reelwright-cli: %s: a recording of this file name is listed already\n",
+                   platform::utf8_from_wide(recording).c_str());
+    }
+  }
+
+  JobState state;
+  if (!state.tool_output_pipe) {
+    print_line(out, job_texts::log_line(L"初始化信息管道信息失败."));
+    return 1;
+  }
+
+  QueuedJobHost host(list);
+  bool progress_shown = false;
+  host.on_log_line = [&](const std::wstring& line) {
+    if (progress_shown) std::fputs("\r\x1b[K", out);
+    progress_shown = false;
+    print_line(out, line);
+  };
+  if (live) {
+    host.on_status_changed = [&](std::size_t row) {
+      const std::string text = platform::utf8_from_wide(list.row(row).name + L"  " + list.row(row).status);
+      std::fprintf(out, "\r\x1b[K%s", text.c_str());
+      std::fflush(out);
+      progress_shown = true;
+    };
+  }
+
+  ConversionJob job(host, state, find_tools(platform::executable_directory()));
+  job.start();
+  host.run_until_job_ended();
+  job.join();
+  if (progress_shown) std::fputs("\r\x1b[K", out);
+
+  bool all_converted = true;
+  for (std::size_t row = 0; row < list.size(); ++row) {
+    print_line(out, list.row(row).name + L"\t" + list.row(row).status);
+    all_converted = all_converted && list.row(row).status == job_texts::kConverted;
+  }
+  std::fflush(out);
+  return all_converted ? 0 : 1;
+}

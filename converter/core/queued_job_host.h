@@ -1,0 +1,55 @@
+#pragma once
+// A front-end for the conversion job without a window: the file list lives on the thread that
+// calls run_until_job_ended(), which plays the window's thread. Posted messages are queued and
+// handled there in order; requests are queued too and their callers wait for the answer.
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "converter/core/file_list.h"
+#include "converter/core/job_host.h"
+
+class QueuedJobHost : public JobHost {
+ public:
+  explicit QueuedJobHost(FileList& list) : list_(list) {}
+
+  // Called on the front-end's thread as messages are handled.
+  std::function<void(const std::wstring& line)> on_log_line;
+  std::function<void(std::size_t row)> on_status_changed;
+
+  // Handles messages and requests until the job has ended; call from the thread that owns the
+  // list.
+  void run_until_job_ended();
+
+  // Log lines in arrival order (the log list shows them newest first).
+  const std::vector<std::wstring>& log_lines() const { return log_; }
+  bool buttons_enabled() const { return buttons_enabled_; }
+
+  void post_log_line(std::wstring text) override;
+  void post_file_progress(std::wstring name, std::wstring status) override;
+  void post_row_status(std::size_t row, std::wstring status) override;
+  void post_job_ended() override;
+  std::size_t row_count() override;
+  std::wstring row_text(std::size_t row, int column) override;
+  std::wstring row_directory(std::size_t row) override;
+  void enable_buttons(bool enabled) override;
+
+ private:
+  void post(std::function<void()> message);
+  // Runs `request` on the front-end's thread and waits for it.
+  template <typename T>
+  T send(std::function<T()> request);
+
+  FileList& list_;
+  std::vector<std::wstring> log_;
+  bool buttons_enabled_ = true;
+  bool ended_ = false;
+
+  std::mutex mutex_;
+  std::condition_variable queued_;
+  std::deque<std::function<void()>> queue_;
+};

@@ -1,0 +1,29 @@
+#pragma once
+// An auto-reset event: set() lets exactly one wait through and then the event is clear again;
+// a set() with no waiter stays until a wait consumes it.
+#include <memory>
+
+namespace platform {
+
+class AutoResetEvent {
+ public:
+  struct Impl;
+
+  AutoResetEvent();  // starts clear
+  ~AutoResetEvent();
+  AutoResetEvent(const AutoResetEvent&) = delete;
+  AutoResetEvent& operator=(const AutoResetEvent&) = delete;
+
+  void set();
+  void reset();
+  void wait();
+  // True when the event was set within timeout_ms (and is now consumed).
+  bool wait_for(int timeout_ms);
+
+  Impl& impl() { return *impl_; }
+
+ private:
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace platform

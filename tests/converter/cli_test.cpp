@@ -1,0 +1,104 @@
+// reelwright-cli, copied with stand-in tools into a folder of its own.
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "tests/converter/job_fixture.h"
+#include "tests/support/run_program.h"
+#include "tests/support/tool_folder.h"
+
+namespace {
+
+using testsupport::lines_of;
+
+class Cli : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    cli = tools.install("reelwright-cli", "reelwright-cli");
+    tools.install("fake_tool", "StreamPacker");
+    tools.install("fake_tool", "ffmpeg");
+    std::filesystem::create_directories(recordings / "a");
+    std::filesystem::create_directories(recordings / "b");
+  }
+
+  std::wstring recording(const std::string& relative, bool h265 = false) {
+    const auto path = recordings / relative;
+    jobtest::write_recording(path, h265);
+    return path.wstring();
+  }
+
+  // The log lines without their time stamps, and the row lines.
+  static std::vector<std::string> without_stamps(const std::vector<std::string>& lines) {
+    static const std::regex stamped("\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}\\.\\d{4}(.*)");
+    std::vector<std::string> out;
+    for (const auto& line : lines) {
+      std::smatch match;
+      out.push_back(std::regex_match(line, match, stamped) ? match[1].str() : "ROW " + line);
+    }
+    return out;
+  }
+
+  testsupport::ToolFolder tools;
+  testsupport::TempDir recordings;
+  std::filesystem::path cli;
+};
+
+TEST_F(Cli, PrintsTheLogAndOneLinePerRowAndSucceedsWhenAllAreDone) {
+  tools.script("StreamPacker", "avi\nprogress 45\nprogress 100\n");
+  tools.script("ffmpeg", "avi\n");
+  const auto result = testsupport::run_program(
+      cli, {recording("a/cam1.rkv"), recording("b/CAM1.rkv"), recording("b/cam5.rkv", true)});
+  EXPECT_EQ(result.exit_code, 0) << result.out;
+  EXPECT_EQ(without_stamps(lines_of(result.out)),
+            (std::vector<std::string>{"转码服务启动...", "转码任务[cam1.rkv]开始...", "转码任务[cam1.rkv]结束.",
+                                      "转码任务[cam5.rkv]开始...", "转码任务[cam5.rkv]结束.", "转码服务结束...",
+                                      "ROW cam1.rkv\t√", "ROW cam5.rkv\t√"}));
+  EXPECT_TRUE(std::filesystem::exists(recordings / "a" / "cam1.avi"));
+  EXPECT_FALSE(std::filesystem::exists(recordings / "b" / "CAM1.avi")) << "same name: listed once";
+}
+
+TEST_F(Cli, FailsWhenARowIsNotDoneAndShowsWhy) {
+  tools.script("StreamPacker", "print @@[cv]-cannot read frame 3\\r\\n\nexit 1\n");
+  const auto result = testsupport::run_program(cli, {recording("a/cam1.rkv")});
+  EXPECT_EQ(result.exit_code, 1);
+  const auto lines = without_stamps(lines_of(result.out));
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "错误信息:cannot read frame 3"), lines.end()) << result.out;
+  EXPECT_EQ(lines.back(), "ROW cam1.rkv\t×");
+}
+
+// The job, our packer and a stand-in ffmpeg together (the whole chain that runs under Wine).
+TEST_F(Cli, OurPackerWithAStandInFfmpegConvertsEveryVersion) {
+  tools.install("StreamPacker", "StreamPacker");
+  tools.script("ffmpeg", "stdin-to-avi\n");
+  std::vector<std::wstring> paths;
+  for (int version = 1; version <= 3; ++version) {
+    const auto path = recordings / ("cam" + std::to_string(version) + ".rkv");
+    jobtest::write_recording(path, false, version);
+    paths.push_back(path.wstring());
+  }
+  const auto result = testsupport::run_program(cli, paths);
+  EXPECT_EQ(result.exit_code, 0) << result.out;
+  const auto lines = lines_of(result.out);
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()),
+            (std::vector<std::string>{"cam1.rkv\t√", "cam2.rkv\t√", "cam3.rkv\t√"}));
+  for (int version = 1; version <= 3; ++version) {
+    EXPECT_GT(std::filesystem::file_size(recordings / ("cam" + std::to_string(version) + ".avi")), 0u);
+  }
+}
+
+TEST_F(Cli, UsageErrors) {
+  EXPECT_EQ(testsupport::run_program(cli, {}).exit_code, 2);
+  EXPECT_EQ(testsupport::run_program(cli, {L"--bogus"}).exit_code, 2);
+  EXPECT_EQ(testsupport::run_program(cli, {L"--"}).exit_code, 2);
+}
+
+TEST_F(Cli, DoubleDashLetsANameStartWithADash) {
+  tools.script("StreamPacker", "avi\nprogress 100\n");
+  const auto path = recording("a/-cam1.rkv");
+  const auto result = testsupport::run_program(cli, {L"--", path});
+  EXPECT_EQ(result.exit_code, 0) << result.out;
+  EXPECT_EQ(lines_of(result.out).back(), "-cam1.rkv\t√");
+}
+
+}  // namespace
