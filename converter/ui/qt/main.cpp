@@ -8,6 +8,7 @@
 #include <QStringList>
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "converter/ui/qt/reelwright_dialog.h"
 #include "platform/crash_dump.h"
@@ -52,5 +53,10 @@ int main(int argc, char** argv) {
   }
   // The whole program is this one dialog: closing it ends the process.
   dialog.exec();
+  if (dialog.job_running()) {
+    // A job still waits for a tool: end the process now rather than wait for it.
+    std::fflush(nullptr);
+    std::_Exit(0);
+  }
   return 0;
 }

@@ -15,7 +15,10 @@
 #include <QTableWidget>
 #include <QTimer>
 
+#include "converter/core/conversion_job.h"
 #include "converter/core/memory_panel.h"
+#include "converter/ui/qt/qt_job_host.h"
+#include "platform/process.h"
 #include "converter/ui/qt/dialog_units.h"
 #include "converter/ui/qt/reelwright_icon.xpm"
 
@@ -30,7 +33,11 @@ QString to_qt(const std::wstring& text) { return QString::fromStdWString(text); 
 
 }  // namespace
 
-ReelwrightDialog::ReelwrightDialog(QWidget* parent) : QDialog(parent) {
+ReelwrightDialog::ReelwrightDialog(QWidget* parent)
+    : QDialog(parent),
+      tools_(find_tools(platform::executable_directory())),
+      job_state_(std::make_unique<JobState>()),
+      job_host_(std::make_unique<QtJobHost>(this)) {
   setWindowTitle(kCaption);
   setWindowIcon(QIcon(QPixmap(reelwright_icon_xpm)));
   // A fixed-size dialog with a close button only: no minimise or maximise box, no resizing.
@@ -41,13 +48,27 @@ ReelwrightDialog::ReelwrightDialog(QWidget* parent) : QDialog(parent) {
   setFont(dialog_font);
   build_controls();
 
+  if (!job_state_->tool_output_pipe) {
+    QMessageBox::critical(this, QStringLiteral("错误"), QStringLiteral("初始化信息管道信息失败."));
+  }
   refresh_memory_panel();
   memory_timer_ = new QTimer(this);
   connect(memory_timer_, &QTimer::timeout, this, &ReelwrightDialog::refresh_memory_panel);
   memory_timer_->start(kMemoryRefreshMs);
 }
 
-ReelwrightDialog::~ReelwrightDialog() = default;
+ReelwrightDialog::~ReelwrightDialog() {
+  job_host_->detach();  // from here on the job's posts and requests no longer reach this window
+  if (job_) {
+    // A job can wait for its tool for good; closing the window must still end the program.
+    // The job keeps its host and state, which therefore stay alive with it until the process
+    // ends (the program exits right after the dialog).
+    job_state_->stop_request = true;
+    (void)job_.release();
+    (void)job_host_.release();
+    (void)job_state_.release();
+  }
+}
 
 void ReelwrightDialog::build_controls() {
   const DialogUnits du(fontMetrics());
@@ -80,6 +101,7 @@ void ReelwrightDialog::build_controls() {
   delete_button_ = make_button(1005, "删除", 36);
   clear_button_ = make_button(1006, "清空", 50);
   connect(choose_button_, &QPushButton::clicked, this, &ReelwrightDialog::choose_files);
+  connect(convert_button_, &QPushButton::clicked, this, &ReelwrightDialog::start_conversion);
   connect(delete_button_, &QPushButton::clicked, this, &ReelwrightDialog::remove_row);
   connect(clear_button_, &QPushButton::clicked, this, &ReelwrightDialog::clear_rows);
 
@@ -183,6 +205,12 @@ void ReelwrightDialog::refresh_memory_panel() {
   free_memory_->setText(QString::number(figures->free_percent));
 }
 
+void ReelwrightDialog::start_conversion() {
+  if (job_) return;  // the job disables this button while it runs
+  job_ = std::make_unique<ConversionJob>(*job_host_, *job_state_, tools_);
+  job_->start();
+}
+
 void ReelwrightDialog::show_log_line(QListWidgetItem* item) {
   QMessageBox::information(this, QStringLiteral("提示"), item->text(), QMessageBox::Ok);
 }
@@ -193,6 +221,15 @@ void ReelwrightDialog::customEvent(QEvent* event) {
   } else if (event->type() == kFileProgressEvent) {
     const auto* progress = static_cast<FileProgressEvent*>(event);
     set_file_progress(progress->name(), progress->status());
+  } else if (event->type() == kRowStatusEvent) {
+    const auto* row_status = static_cast<RowStatusEvent*>(event);
+    if (row_status->row() < files_.size()) {
+      files_.set_status(row_status->row(), row_status->status().toStdWString());
+      show_row(row_status->row());
+    }
+  } else if (event->type() == kJobEndedEvent) {
+    if (job_) job_->join();
+    job_.reset();
   } else {
     QDialog::customEvent(event);
   }

@@ -6,8 +6,15 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 #include "converter/core/file_list.h"
 #include "converter/core/log_list.h"
+#include "converter/core/tool_paths.h"
+
+class ConversionJob;
+class JobState;
+class QtJobHost;
 
 class QLineEdit;
 class QListWidget;
@@ -23,6 +30,8 @@ class ReelwrightDialog : public QDialog {
   // The conversion job's two messages arrive as queued events carrying their texts.
   static constexpr QEvent::Type kLogLineEvent = static_cast<QEvent::Type>(2025);
   static constexpr QEvent::Type kFileProgressEvent = static_cast<QEvent::Type>(2026);
+  static constexpr QEvent::Type kRowStatusEvent = static_cast<QEvent::Type>(2027);
+  static constexpr QEvent::Type kJobEndedEvent = static_cast<QEvent::Type>(2028);
   static constexpr int kMemoryRefreshMs = 2000;
 
   explicit ReelwrightDialog(QWidget* parent = nullptr);
@@ -34,6 +43,11 @@ class ReelwrightDialog : public QDialog {
   void set_file_progress(const QString& name, const QString& status);
   void set_buttons_enabled(bool enabled);
   void refresh_memory_panel();
+  // Starts a conversion job over the rows, as the convert button does; returns at once.
+  void start_conversion();
+  bool job_running() const { return job_ != nullptr; }
+  // The tools the job starts; by default those beside the program.
+  void set_tool_paths(ToolPaths tools) { tools_ = std::move(tools); }
 
   const FileList& files() const { return files_; }
   const LogList& log() const { return log_; }
@@ -54,6 +68,10 @@ class ReelwrightDialog : public QDialog {
 
   FileList files_;
   LogList log_;
+  ToolPaths tools_;
+  std::unique_ptr<JobState> job_state_;
+  std::unique_ptr<QtJobHost> job_host_;
+  std::unique_ptr<ConversionJob> job_;
 
   QTableWidget* file_table_ = nullptr;
   QPushButton* choose_button_ = nullptr;
@@ -75,6 +93,18 @@ class LogLineEvent : public QEvent {
 
  private:
   QString line_;
+};
+
+class RowStatusEvent : public QEvent {
+ public:
+  RowStatusEvent(std::size_t row, QString status)
+      : QEvent(ReelwrightDialog::kRowStatusEvent), row_(row), status_(std::move(status)) {}
+  std::size_t row() const { return row_; }
+  const QString& status() const { return status_; }
+
+ private:
+  std::size_t row_;
+  QString status_;
 };
 
 class FileProgressEvent : public QEvent {

@@ -10,6 +10,12 @@
 #include <QTableWidget>
 #include <QTimer>
 
+#include <chrono>
+
+#include "tests/converter/job_fixture.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/tool_folder.h"
+
 namespace {
 
 template <typename T>
@@ -109,6 +115,42 @@ TEST(ReelwrightDialog, DoubleClickShowsTheLineInAMessageBox) {
   emit log->itemDoubleClicked(log->item(0));
   EXPECT_EQ(caption, QStringLiteral("提示"));
   EXPECT_EQ(text, QStringLiteral("2026-12-12 10:11:12.0123转码服务启动..."));
+}
+
+}  // namespace
+
+namespace {
+
+// The convert button runs the real conversion job with a stand-in packer: the row reaches "√",
+// the log fills, and the buttons are disabled during the job and enabled after it.
+TEST(ReelwrightDialogJob, ConvertWithAStandInPacker) {
+  testsupport::ToolFolder tools;
+  tools.install("fake_tool", "StreamPacker");
+  tools.install("fake_tool", "ffmpeg");
+  tools.script("StreamPacker", "sleep 300\navi\nprint @@[cv]+cam1>##<Progress:45\\r\\n\nsleep 300\n"
+                               "print @@[cv]+cam1>##<Progress:100\\r\\n\nexit 0\n");
+  testsupport::TempDir folder;
+  jobtest::write_recording(folder / "cam1.rkv", false);
+
+  ReelwrightDialog dialog;
+  dialog.set_tool_paths({tools.path() / "StreamPacker", tools.path() / "ffmpeg"});
+  dialog.add_recordings({QString::fromStdWString(platform::wide_from_path(folder / "cam1.rkv"))});
+  control<QPushButton>(dialog, 1003)->click();
+
+  bool disabled_seen = false;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (dialog.job_running() && std::chrono::steady_clock::now() < deadline) {
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    disabled_seen |= !control<QPushButton>(dialog, 1003)->isEnabled();
+  }
+  ASSERT_FALSE(dialog.job_running());
+  EXPECT_TRUE(disabled_seen);
+  for (int id : {1002, 1003, 1005, 1006}) EXPECT_TRUE(control<QPushButton>(dialog, id)->isEnabled()) << id;
+  EXPECT_EQ(cell(dialog, 0, 1), QStringLiteral("√"));
+  auto* log = control<QListWidget>(dialog, 1001);
+  ASSERT_GE(log->count(), 4);
+  EXPECT_TRUE(log->item(0)->text().endsWith(QStringLiteral("转码服务结束...")));  // newest on top
+  EXPECT_TRUE(log->item(log->count() - 1)->text().endsWith(QStringLiteral("转码服务启动...")));
 }
 
 }  // namespace

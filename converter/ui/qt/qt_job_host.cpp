@@ -1,0 +1,79 @@
+#include "converter/ui/qt/qt_job_host.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QThread>
+
+#include "converter/ui/qt/reelwright_dialog.h"
+
+QtJobHost::QtJobHost(ReelwrightDialog* dialog) : dialog_(dialog), relay_(std::make_unique<QObject>()) {}
+
+QtJobHost::~QtJobHost() = default;
+
+void QtJobHost::detach() {
+  std::lock_guard lock(mutex_);
+  dialog_ = nullptr;
+}
+
+template <typename F>
+void QtJobHost::post(F&& make_event) {
+  std::lock_guard lock(mutex_);
+  // postEvent is safe from any thread; holding the lock keeps detach() (and so the dialog's
+  // destruction) from overlapping it. Events still queued when the dialog dies are dropped by Qt.
+  if (dialog_ != nullptr) QCoreApplication::postEvent(dialog_, make_event());
+}
+
+template <typename T, typename F>
+T QtJobHost::request(T if_gone, F&& on_window_thread) {
+  T answer = if_gone;
+  const auto call = [&] {
+    // On the window's thread: the dialog cannot be destroyed while this runs.
+    if (dialog_ != nullptr) answer = on_window_thread(*dialog_);
+  };
+  if (QThread::currentThread() == relay_->thread()) {
+    call();
+  } else {
+    QMetaObject::invokeMethod(relay_.get(), call, Qt::BlockingQueuedConnection);
+  }
+  return answer;
+}
+
+void QtJobHost::post_log_line(std::wstring text) {
+  post([&] { return new LogLineEvent(QString::fromStdWString(text)); });
+}
+
+void QtJobHost::post_file_progress(std::wstring name, std::wstring status) {
+  post([&] { return new FileProgressEvent(QString::fromStdWString(name), QString::fromStdWString(status)); });
+}
+
+void QtJobHost::post_row_status(std::size_t row, std::wstring status) {
+  post([&] { return new RowStatusEvent(row, QString::fromStdWString(status)); });
+}
+
+void QtJobHost::post_job_ended() {
+  post([] { return new QEvent(ReelwrightDialog::kJobEndedEvent); });
+}
+
+std::size_t QtJobHost::row_count() {
+  return request<std::size_t>(0, [](ReelwrightDialog& dialog) { return dialog.files().size(); });
+}
+
+std::wstring QtJobHost::row_text(std::size_t row, int column) {
+  return request<std::wstring>({}, [&](ReelwrightDialog& dialog) -> std::wstring {
+    if (row >= dialog.files().size()) return {};
+    return column == 0 ? dialog.files().row(row).name : dialog.files().row(row).status;
+  });
+}
+
+std::wstring QtJobHost::row_directory(std::size_t row) {
+  return request<std::wstring>({}, [&](ReelwrightDialog& dialog) -> std::wstring {
+    return row < dialog.files().size() ? dialog.files().row(row).directory : std::wstring();
+  });
+}
+
+void QtJobHost::enable_buttons(bool enabled) {
+  request<bool>(false, [&](ReelwrightDialog& dialog) {
+    dialog.set_buttons_enabled(enabled);
+    return true;
+  });
+}

@@ -1,0 +1,46 @@
+#pragma once
+// Connects a conversion job's threads to the Qt window. Posted messages become queued events
+// for the dialog; requests run on the window's thread while the job's thread waits.
+//
+// The window may close while a job still runs (a tool can keep a job waiting for good). Once
+// detach() has been called the window is treated as gone: posts are dropped and requests get
+// neutral answers, so no job thread ever touches a destroyed widget.
+#include <QObject>
+
+#include <memory>
+#include <mutex>
+
+#include "converter/core/job_host.h"
+
+class ReelwrightDialog;
+
+class QtJobHost : public JobHost {
+ public:
+  // Create on the window's thread.
+  explicit QtJobHost(ReelwrightDialog* dialog);
+  ~QtJobHost() override;
+
+  // Called on the window's thread before the dialog goes away.
+  void detach();
+
+  void post_log_line(std::wstring text) override;
+  void post_file_progress(std::wstring name, std::wstring status) override;
+  void post_row_status(std::size_t row, std::wstring status) override;
+  void post_job_ended() override;
+  std::size_t row_count() override;
+  std::wstring row_text(std::size_t row, int column) override;
+  std::wstring row_directory(std::size_t row) override;
+  void enable_buttons(bool enabled) override;
+
+ private:
+  template <typename F>
+  void post(F&& make_event);
+  template <typename T, typename F>
+  T request(T if_gone, F&& on_window_thread);
+
+  std::mutex mutex_;
+  ReelwrightDialog* dialog_;  // null once detached; read under the mutex or on the window's thread
+  // Lives on the window's thread for as long as this host; requests are queued calls on it, so
+  // they never address the dialog itself from another thread.
+  std::unique_ptr<QObject> relay_;
+};
