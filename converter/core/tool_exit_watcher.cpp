@@ -51,5 +51,6 @@ void ToolExitWatcher::watchdog(std::chrono::steady_clock::duration age) {
     const auto waiting = state_.tool_output_pipe->peek();
     if (waiting && *waiting > 0) return;
   }
-  state_.with_run([&](ToolRun& run) { state_.end_run_locked(run, id); });
+  const std::uint64_t run_id = id;  // a plain copy: clang 14 cannot capture a structured binding
+  state_.with_run([&](ToolRun& run) { state_.end_run_locked(run, run_id); });
 }

@@ -102,5 +102,6 @@ void ToolOutputReader::watchdog() {
   // Output the tool wrote before it ended is handled first (the next pass of the loop).
   const auto waiting = state_.tool_output_pipe->peek();
   if (waiting && *waiting > 0) return;
-  state_.with_run([&](ToolRun& run) { state_.end_run_locked(run, id); });
+  const std::uint64_t run_id = id;  // a plain copy: clang 14 cannot capture a structured binding
+  state_.with_run([&](ToolRun& run) { state_.end_run_locked(run, run_id); });
 }
