@@ -1,0 +1,42 @@
+#pragma once
+// Strands on I/O pools: the shared pool behind "uid.impl.nexa.strand", and strands with a
+// private pool for code that links nexa directly.
+#include <cstdint>
+
+#include "nexa/asio.h"
+#include "nexa/bio_base.h"
+#include "nexa/callback.h"
+#include "nexa/export.h"
+
+#define NEXA_STRAND_UID "uid.impl.nexa.strand"
+
+// The shared pool's service; the pool is created and given a worker thread when needed.
+NEXA_API boost::asio::io_context* strand_to_asio_service();
+// The Asio strand inside a "uid.impl.nexa.strand" object.
+NEXA_API nexa::asio_strand_t* strand_raw_refer(void* strand);
+
+// A strand on a private pool that starts without worker threads: posted work waits until
+// set_threads_count adds some. The destructor stops and joins the pool unless stop_service
+// already did, so no worker outlives its owner.
+class NEXA_API asio_strand_extern_t : public nexa::bio_base_t<asio_strand_extern_t> {
+ public:
+  asio_strand_extern_t();
+  ~asio_strand_extern_t();
+  // Two owners of one private pool would both stop and free it.
+  asio_strand_extern_t(const asio_strand_extern_t&) = delete;
+  asio_strand_extern_t& operator=(const asio_strand_extern_t&) = delete;
+
+  // Retains the callback; it runs on the strand by the invoke rule and is then released.
+  void post(callback_m* callback);
+  // Grows the pool to min(count, 2) worker threads; never shrinks it.
+  void set_threads_count(std::int32_t count);
+  // Waits until no other user is left, stops the pool and joins its threads. Later calls
+  // return at once.
+  void stop_service();
+
+  nexa::asio_strand_t* raw();
+
+ private:
+  struct impl_t;
+  impl_t* impl_;
+};
