@@ -38,17 +38,19 @@ std::int64_t parse_time(const char* text) {
   std::tm fields{};  // daylight-saving flag 0: the text is read as standard local time
   int* const targets[] = {&fields.tm_year, &fields.tm_mon, &fields.tm_mday,
                           &fields.tm_hour, &fields.tm_min, &fields.tm_sec};
+  // Offsets apply to the fields the text gives; a missing field stays 0 (a missing month is
+  // January, a missing day the day before the 1st).
+  constexpr long kOffsets[] = {1900, 1, 0, 0, 0, 0};
   constexpr const char* kDelimiters = "- :T./";
   std::size_t field = 0;
   std::size_t at = copy.find_first_not_of(kDelimiters);
   while (at != std::string::npos && field < std::size(targets)) {
     const std::size_t end = copy.find_first_of(kDelimiters, at);
     const std::string token = copy.substr(at, end == std::string::npos ? end : end - at);
-    *targets[field++] = static_cast<int>(std::strtol(token.c_str(), nullptr, 10));
+    *targets[field] = static_cast<int>(std::strtol(token.c_str(), nullptr, 10) - kOffsets[field]);
+    ++field;
     at = end == std::string::npos ? end : copy.find_first_not_of(kDelimiters, end);
   }
-  fields.tm_year -= 1900;
-  fields.tm_mon -= 1;
   const std::int64_t value = platform::from_local_time(fields);
   // Times before 1970 are not time values here, whatever the platform's mktime makes of them.
   return value < 0 ? -1 : value;
