@@ -40,3 +40,19 @@ class NEXA_API asio_strand_extern_t : public nexa::bio_base_t<asio_strand_extern
   struct impl_t;
   impl_t* impl_;
 };
+
+// Ties a private pool's life to its own: destroying it stops and joins the pool's threads.
+class NEXA_API asio_strand_alarm_t : public nexa::bio_base_t<asio_strand_alarm_t> {
+ public:
+  asio_strand_alarm_t();
+  ~asio_strand_alarm_t();
+  asio_strand_alarm_t(const asio_strand_alarm_t&) = delete;
+  asio_strand_alarm_t& operator=(const asio_strand_alarm_t&) = delete;
+
+  // Holds the callback during the call and hands it to the inner strand.
+  void post(callback_m* callback);
+  void set_threads_count(std::int32_t count);
+
+ private:
+  asio_strand_extern_t* inner_;
+};
