@@ -18,9 +18,9 @@ void io_pool_t::remove_user() { _atomic_dec(&users_); }
 
 void io_pool_t::grow(std::int32_t count) {
   count = std::min(count, kMaxThreads);
-  while (threads_count_ < count) {
-    threads_[threads_count_] = new std::thread([this] { service_.run(); });
-    ++threads_count_;
+  for (std::int32_t running = threads_count(); running < count; ++running) {
+    threads_[running] = new std::thread([this] { service_.run(); });
+    threads_count_.store(running + 1, std::memory_order_release);
   }
 }
 
@@ -37,7 +37,7 @@ void io_pool_t::stop() {
     delete thread;
     thread = nullptr;
   }
-  threads_count_ = 0;
+  threads_count_.store(0, std::memory_order_release);
 }
 
 namespace {

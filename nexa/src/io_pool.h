@@ -1,5 +1,6 @@
 #pragma once
 // An I/O service with a work guard and at most two worker threads.
+#include <atomic>
 #include <cstdint>
 #include <optional>
 #include <thread>
@@ -22,7 +23,7 @@ class io_pool_t {
   void remove_user();
   // Starts worker threads up to min(count, 2); asking for fewer changes nothing.
   void grow(std::int32_t count);
-  std::int32_t threads_count() const { return threads_count_; }
+  std::int32_t threads_count() const { return threads_count_.load(std::memory_order_acquire); }
   // Waits for the users to leave, drops the work guard, stops the service (queued handlers that
   // have not started are dropped) and joins the threads. Returns at once when already stopped.
   void stop();
@@ -31,7 +32,8 @@ class io_pool_t {
   volatile std::int32_t users_ = 0;
   boost::asio::io_context service_;
   std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> guard_;
-  std::int32_t threads_count_ = 0;
+  // Read without the shared pool's lock by its fast path.
+  std::atomic<std::int32_t> threads_count_{0};
   std::thread* threads_[kMaxThreads] = {nullptr, nullptr};
   bool stopped_ = false;
 };

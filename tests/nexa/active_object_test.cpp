@@ -84,16 +84,16 @@ TEST(NexaStrandAlarm, RunsWorkOnceThreadsExistAndJoinsThemWhenDestroyed) {
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   EXPECT_EQ(record.calls.load(), 0);
   alarm->set_threads_count(2);
-  ASSERT_TRUE(eventually([&] { return record.calls.load() == 1 && callback->count == 1; }));
+  ASSERT_TRUE(eventually([&] { return record.calls.load() == 1 && nexatest::count_of(callback) == 1; }));
   EXPECT_NE(record.thread.load(), std::this_thread::get_id());
   EXPECT_EQ(alarm->release(), 0);
 
   // Work still queued when the alarm goes is dropped and its reference returned.
   alarm = asio_strand_alarm_t::create();
   alarm->post(callback);
-  EXPECT_EQ(callback->count, 2);
+  EXPECT_EQ(nexatest::count_of(callback), 2);
   EXPECT_EQ(alarm->release(), 0);
-  EXPECT_EQ(callback->count, 1);
+  EXPECT_EQ(nexatest::count_of(callback), 1);
   EXPECT_EQ(record.calls.load(), 1);
   callback_release(callback);
 }

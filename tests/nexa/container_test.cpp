@@ -105,7 +105,7 @@ TEST(NexaVector, EraseCallsTheDestroyCallbackWithTheElement) {
   auto destroy = nexa::callback_t<void(void*)>::bind(
       [&destroyed](void* element) { destroyed.push_back(*static_cast<std::int32_t*>(element)); });
   v.holder().call<void>(1, destroy.get());
-  EXPECT_EQ(destroy.get()->count, 2);
+  EXPECT_EQ(nexatest::count_of(destroy.get()), 2);
   for (std::int32_t i = 1; i <= 4; ++i) v.push_back(i);
   v.holder().call<void>(15, std::int32_t{1});   // erase_at 1
   v.holder().call<void>(15, std::int32_t{9});   // nothing there: no call
@@ -114,7 +114,7 @@ TEST(NexaVector, EraseCallsTheDestroyCallbackWithTheElement) {
   EXPECT_EQ(destroyed, (std::vector<std::int32_t>{2, 1, 4}));
   EXPECT_EQ(v.items(), (std::vector<std::int32_t>{3}));
   v.holder().call<void>(1, static_cast<callback_m*>(nullptr));
-  EXPECT_EQ(destroy.get()->count, 1);
+  EXPECT_EQ(nexatest::count_of(destroy.get()), 1);
   v.holder().call<void>(13);
   EXPECT_EQ(destroyed.size(), 3u);
 }
@@ -138,7 +138,7 @@ TEST(NexaVector, DestroyReleasesTheCallbackWithoutCallingIt) {
     v.push_back(1);
   }
   EXPECT_EQ(calls, 0);
-  EXPECT_EQ(destroy.get()->count, 1);
+  EXPECT_EQ(nexatest::count_of(destroy.get()), 1);
 }
 
 nexatest::counter_tables_t type_a;

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include <nexa/atomic.h>
 #include <nexa/callback.h>
 #include <nexa/callback_holder.h>
 
@@ -20,6 +21,9 @@ bool eventually(Condition condition, std::chrono::milliseconds limit = std::chro
   }
   return true;
 }
+
+// The reference count as other threads leave it (read with an interlocked operation).
+inline std::int32_t count_of(callback_m* callback) { return _atomic_add(&callback->count, 0); }
 
 struct call_record_t {
   std::atomic<int> calls{0};

@@ -78,7 +78,7 @@ TEST(NexaStrand, CallbackWithStrandRunsOnPoolThreadNotInsideInvoke) {
   ASSERT_TRUE(eventually([&] { return record.calls.load() == 1; }));
   EXPECT_NE(record.thread.load(), std::this_thread::get_id());
   // The strand's own reference went back with the posted work; the callback holds the other.
-  ASSERT_TRUE(eventually([&] { return callback->count == 1; }));
+  ASSERT_TRUE(eventually([&] { return nexatest::count_of(callback) == 1; }));
   callback_release(callback);
 }
 
@@ -87,7 +87,7 @@ TEST(NexaStrand, PostReleasesItsReferenceAfterTheRun) {
   call_record_t record;
   callback_m* callback = counting_callback(record);
   post(strand, callback);
-  ASSERT_TRUE(eventually([&] { return record.calls.load() == 1 && callback->count == 1; }));
+  ASSERT_TRUE(eventually([&] { return record.calls.load() == 1 && nexatest::count_of(callback) == 1; }));
   EXPECT_EQ(callback_release(callback), 0);
 }
 
@@ -149,7 +149,7 @@ TEST(NexaStrandExtern, DestroyingStopsThePoolAndReturnsQueuedCallbacksUncalled) 
   call_record_t record;
   callback_m* callback = counting_callback(record);
   strand->post(callback);
-  EXPECT_EQ(callback->count, 2);
+  EXPECT_EQ(nexatest::count_of(callback), 2);
   EXPECT_EQ(strand->release(), 0);  // no threads ever ran: the queued work is dropped
   EXPECT_EQ(record.calls.load(), 0);
   EXPECT_EQ(callback_release(callback), 0);

@@ -29,7 +29,7 @@ TEST(NexaTimer, ZeroMillisecondsFiresSoonOnAPoolThreadNotInsideWait) {
   wait(timer, 0, callback);
   ASSERT_TRUE(eventually([&] { return record.calls.load() == 1; }));
   EXPECT_NE(record.thread.load(), std::this_thread::get_id());
-  ASSERT_TRUE(eventually([&] { return callback->count == 1; }));
+  ASSERT_TRUE(eventually([&] { return nexatest::count_of(callback) == 1; }));
   EXPECT_EQ(callback_release(callback), 0);
 }
 
@@ -42,7 +42,7 @@ TEST(NexaTimer, SecondWaitReleasesTheFirstCallbackUncalled) {
   wait(timer, 200, first);
   wait(timer, 0, second);
   ASSERT_TRUE(eventually([&] { return second_record.calls.load() == 1; }));
-  ASSERT_TRUE(eventually([&] { return first->count == 1 && second->count == 1; }));
+  ASSERT_TRUE(eventually([&] { return nexatest::count_of(first) == 1 && nexatest::count_of(second) == 1; }));
   std::this_thread::sleep_for(std::chrono::milliseconds(250));
   EXPECT_EQ(first_record.calls.load(), 0);
   EXPECT_EQ(second_record.calls.load(), 1);
@@ -57,7 +57,7 @@ TEST(NexaTimer, CancelOnIdleTimerIsZeroAndOnPendingOneCallsNothing) {
   callback_m* callback = counting_callback(record);
   wait(timer, 10000, callback);
   EXPECT_EQ(cancel(timer), 1);
-  ASSERT_TRUE(eventually([&] { return callback->count == 1; }));
+  ASSERT_TRUE(eventually([&] { return nexatest::count_of(callback) == 1; }));
   EXPECT_EQ(record.calls.load(), 0);
   callback_release(callback);
 }
@@ -67,9 +67,9 @@ TEST(NexaTimer, ReleasingAPendingTimerReturnsTheReferenceWithoutCalling) {
   call_record_t record;
   callback_m* callback = counting_callback(record);
   wait(timer, 10000, callback);
-  EXPECT_EQ(callback->count, 2);
+  EXPECT_EQ(nexatest::count_of(callback), 2);
   timer.reset();
-  ASSERT_TRUE(eventually([&] { return callback->count == 1; }));
+  ASSERT_TRUE(eventually([&] { return nexatest::count_of(callback) == 1; }));
   EXPECT_EQ(record.calls.load(), 0);
   callback_release(callback);
 }
@@ -87,7 +87,7 @@ TEST(NexaTimer, NullCallbackAndWaitAgainFromTheCallback) {
                  if (state.runs.fetch_add(1) + 1 < 3) wait(*state.timer, 1, state.self);
                }).detach();
   wait(timer, 1, state.self);
-  ASSERT_TRUE(eventually([&] { return state.runs.load() == 3 && state.self->count == 1; }));
+  ASSERT_TRUE(eventually([&] { return state.runs.load() == 3 && nexatest::count_of(state.self) == 1; }));
   callback_release(state.self);
 }
 
