@@ -5,7 +5,9 @@
 #include "nexa/strand.h"
 
 struct asio_strand_extern_t::impl_t {
-  impl_t() : pool(std::make_unique<nexa::io_pool_t>()), strand(boost::asio::make_strand(pool->service())) {
+  impl_t()
+      : pool(std::make_unique<nexa::io_pool_t>()),
+        strand(boost::asio::make_strand(pool->service())) {
     pool->add_user();
   }
   std::unique_ptr<nexa::io_pool_t> pool;

@@ -51,3 +51,7 @@ boost::asio::io_context* strand_to_asio_service() { return &nexa::shared_pool().
 nexa::asio_strand_t* strand_raw_refer(void* strand) {
   return strand ? &static_cast<strand_object_t*>(strand)->strand : nullptr;
 }
+
+bool strand_running_in_this_thread(void* strand) {
+  return strand && static_cast<strand_object_t*>(strand)->strand.running_in_this_thread();
+}

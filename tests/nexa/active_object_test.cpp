@@ -84,7 +84,8 @@ TEST(NexaStrandAlarm, RunsWorkOnceThreadsExistAndJoinsThemWhenDestroyed) {
   std::this_thread::sleep_for(std::chrono::milliseconds(30));
   EXPECT_EQ(record.calls.load(), 0);
   alarm->set_threads_count(2);
-  ASSERT_TRUE(eventually([&] { return record.calls.load() == 1 && nexatest::count_of(callback) == 1; }));
+  ASSERT_TRUE(eventually(
+      [&] { return record.calls.load() == 1 && nexatest::count_of(callback) == 1; }));
   EXPECT_NE(record.thread.load(), std::this_thread::get_id());
   EXPECT_EQ(alarm->release(), 0);
 

@@ -87,7 +87,8 @@ TEST(NexaStrand, PostReleasesItsReferenceAfterTheRun) {
   call_record_t record;
   callback_m* callback = counting_callback(record);
   post(strand, callback);
-  ASSERT_TRUE(eventually([&] { return record.calls.load() == 1 && nexatest::count_of(callback) == 1; }));
+  ASSERT_TRUE(eventually(
+      [&] { return record.calls.load() == 1 && nexatest::count_of(callback) == 1; }));
   EXPECT_EQ(callback_release(callback), 0);
 }
 
@@ -103,6 +104,13 @@ TEST(NexaStrand, RawReferIsTheStrandFieldInsideTheObject) {
   boost::asio::post(*raw, [&] { ran = true; });
   EXPECT_TRUE(eventually([&] { return ran.load(); }));
   EXPECT_EQ(&raw->context(), strand_to_asio_service());
+  EXPECT_FALSE(strand_running_in_this_thread(strand.get()));
+  std::atomic<int> inside{-1};
+  auto probe = nexa::callback_t<void()>::bind([&inside, object = strand.get()]() {
+    inside = strand_running_in_this_thread(object) ? 1 : 0;
+  });
+  post(strand, probe.get());
+  EXPECT_TRUE(eventually([&] { return inside.load() == 1; }));
 }
 
 TEST(NexaStrand, StopServiceWaitsForStrandUsersAndSecondCallReturnsAtOnce) {

@@ -42,7 +42,8 @@ TEST(NexaTimer, SecondWaitReleasesTheFirstCallbackUncalled) {
   wait(timer, 200, first);
   wait(timer, 0, second);
   ASSERT_TRUE(eventually([&] { return second_record.calls.load() == 1; }));
-  ASSERT_TRUE(eventually([&] { return nexatest::count_of(first) == 1 && nexatest::count_of(second) == 1; }));
+  ASSERT_TRUE(eventually(
+      [&] { return nexatest::count_of(first) == 1 && nexatest::count_of(second) == 1; }));
   std::this_thread::sleep_for(std::chrono::milliseconds(250));
   EXPECT_EQ(first_record.calls.load(), 0);
   EXPECT_EQ(second_record.calls.load(), 1);
@@ -87,7 +88,8 @@ TEST(NexaTimer, NullCallbackAndWaitAgainFromTheCallback) {
                  if (state.runs.fetch_add(1) + 1 < 3) wait(*state.timer, 1, state.self);
                }).detach();
   wait(timer, 1, state.self);
-  ASSERT_TRUE(eventually([&] { return state.runs.load() == 3 && nexatest::count_of(state.self) == 1; }));
+  ASSERT_TRUE(eventually(
+      [&] { return state.runs.load() == 3 && nexatest::count_of(state.self) == 1; }));
   callback_release(state.self);
 }
 

@@ -37,7 +37,7 @@ class active_object_tt {
   }
 
   bool running_in_strand() {
-    return strand_ && strand_raw_refer(strand_.get())->running_in_this_thread();
+    return strand_ && strand_running_in_this_thread(strand_.get());
   }
 
   // Runs function() later on the strand.
