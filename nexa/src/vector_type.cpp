@@ -50,15 +50,10 @@ class vector_object_t : public nexa::bio_base_t<vector_object_t> {
 
   void erase_at(std::int32_t index) {
     if (index < 0 || index >= count_) return;
-    // Called here, by the invoke rule; a callback with a strand is posted and runs later, by
-    // which time the element's place may have been reused.
-    if (destroy_) {
-      if (destroy_.strand()) {
-        callback_invoke(destroy_.get());
-      } else {
-        destroy_(address(index));
-      }
-    }
+    // Called here, on the erasing thread, even when the callback carries a strand: the
+    // element's address is only good until the place is reused, and a call posted to a strand
+    // would receive its extra area alone, without the element.
+    if (destroy_) destroy_(address(index));
     remove(index);
   }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include <nexa/object_holder.h>
@@ -117,6 +118,28 @@ TEST(NexaVector, EraseCallsTheDestroyCallbackWithTheElement) {
   EXPECT_EQ(nexatest::count_of(destroy.get()), 1);
   v.holder().call<void>(13);
   EXPECT_EQ(destroyed.size(), 3u);
+}
+
+TEST(NexaVector, DestroyCallbackWithAStrandGetsTheElementOnTheErasingThread) {
+  int_vector_t v;
+  std::int32_t seen = 0;
+  std::thread::id thread;
+  auto destroy = nexa::callback_t<void(void*)>::bind([&seen, &thread](void* element) {
+    seen = *static_cast<std::int32_t*>(element);
+    thread = std::this_thread::get_id();
+  });
+  bio_i strand = _bio_create_by_uid_("uid.impl.nexa.strand");
+  ASSERT_NE(strand.obj, nullptr);
+  callback_set_strand(destroy.get(), strand.obj);
+  v.holder().call<void>(1, destroy.get());
+  v.push_back(42);
+  v.push_back(43);
+  v.holder().call<void>(13);  // erase_front
+  EXPECT_EQ(seen, 42);
+  EXPECT_EQ(thread, std::this_thread::get_id());
+  EXPECT_EQ(*v.front(), 43);
+  callback_set_strand(destroy.get(), nullptr);
+  nexa::slot<nexa::count_slot_f>(nexa::object_table_after(strand.vtbl, 3), 2)(strand.obj);
 }
 
 TEST(NexaVector, SlotsSixteenAndSeventeen) {
