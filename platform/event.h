@@ -14,6 +14,8 @@ class AutoResetEvent {
   AutoResetEvent(const AutoResetEvent&) = delete;
   AutoResetEvent& operator=(const AutoResetEvent&) = delete;
 
+  // False when the system refused to make the event (Windows only); it then never signals.
+  bool valid() const;
   void set();
   void reset();
   void wait();

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Sets up the machine, then builds and runs every test: Linux (plain and with ASan + UBSan),
-# the fuzz targets for a bounded time, and the 32-bit Windows cross build under Wine.
+# Sets up the machine, then builds and runs every test: Linux (plain, with ASan + UBSan, and
+# nexa's tests with TSan), the fuzz targets for a bounded time, and the 32-bit Windows cross
+# build under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
@@ -19,6 +20,11 @@ cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DRW_SANITIZE=address
 cmake --build build-asan
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
+
+step "nexa tests with ThreadSanitizer"
+cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRW_SANITIZE=thread >/dev/null
+cmake --build build-tsan --target nexa_tests
+TSAN_OPTIONS=halt_on_error=1 build-tsan/bin/nexa_tests
 
 step "Fuzz targets, ${fuzz_seconds} s each"
 ./scripts/fuzz.sh "$fuzz_seconds"

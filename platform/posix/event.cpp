@@ -10,6 +10,8 @@ namespace platform {
 AutoResetEvent::AutoResetEvent() : impl_(std::make_unique<Impl>()) {}
 AutoResetEvent::~AutoResetEvent() = default;
 
+bool AutoResetEvent::valid() const { return true; }
+
 void AutoResetEvent::set() {
   std::lock_guard lock(impl_->mutex);
   impl_->signalled = true;

@@ -13,6 +13,8 @@ AutoResetEvent::~AutoResetEvent() {
   if (impl_->event) CloseHandle(impl_->event);
 }
 
+bool AutoResetEvent::valid() const { return impl_->event != nullptr; }
+
 void AutoResetEvent::set() { SetEvent(impl_->event); }
 void AutoResetEvent::reset() { ResetEvent(impl_->event); }
 void AutoResetEvent::wait() { WaitForSingleObject(impl_->event, INFINITE); }

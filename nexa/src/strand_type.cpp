@@ -1,0 +1,57 @@
+// "uid.impl.nexa.strand": strand objects on the shared pool.
+#include <array>
+
+#include "nexa/callback_holder.h"
+#include "nexa/src/io_pool.h"
+#include "nexa/strand.h"
+#include "nexa/type_tables.h"
+
+namespace {
+
+class strand_object_t : public nexa::bio_base_t<strand_object_t> {
+ public:
+  strand_object_t() : strand_object_t(nexa::shared_pool()) {}
+  ~strand_object_t() { pool_->remove_user(); }
+
+  // Follows the reference count directly: strand_raw_refer hands out its address.
+  nexa::asio_strand_t strand;
+
+ private:
+  explicit strand_object_t(nexa::io_pool_t& pool)
+      : strand(boost::asio::make_strand(pool.service())), pool_(&pool) {
+    pool_->add_user();
+  }
+  nexa::io_pool_t* pool_;
+};
+
+void post(void* strand, callback_m* callback) {
+  if (!strand || !callback) return;
+  auto held = nexa::callback_t<void()>::retained(callback);
+  boost::asio::post(static_cast<strand_object_t*>(strand)->strand,
+                    [held = std::move(held)]() { callback_invoke(held.get()); });
+}
+
+void set_threads_count(std::int32_t count) { nexa::grow_shared_pool(count); }
+
+void stop_service() { nexa::destroy_shared_pool(); }
+
+nexa::type_tables_t<3> tables;
+
+const bool registered = [] {
+  nexa::register_type<strand_object_t>(
+      tables, NEXA_STRAND_UID,
+      {nexa::as_slot(&post), nexa::as_slot(&set_threads_count), nexa::as_slot(&stop_service)});
+  return true;
+}();
+
+}  // namespace
+
+boost::asio::io_context* strand_to_asio_service() { return &nexa::shared_pool().service(); }
+
+nexa::asio_strand_t* strand_raw_refer(void* strand) {
+  return strand ? &static_cast<strand_object_t*>(strand)->strand : nullptr;
+}
+
+bool strand_running_in_this_thread(void* strand) {
+  return strand && static_cast<strand_object_t*>(strand)->strand.running_in_this_thread();
+}

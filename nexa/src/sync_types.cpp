@@ -1,0 +1,71 @@
+// "uid.impl.nexa.ipc.mutex" (recursive) and "uid.impl.nexa.ipc.event2" (auto-reset, timed
+// wait): unnamed objects for the threads of one process.
+#include <array>
+#include <mutex>
+
+#include "nexa/type_tables.h"
+#include "platform/event.h"
+
+namespace {
+
+class mutex_object_t : public nexa::bio_base_t<mutex_object_t> {
+ public:
+  virtual ~mutex_object_t() = default;
+  std::recursive_mutex mutex;
+};
+
+void mutex_lock(void* mutex) { static_cast<mutex_object_t*>(mutex)->mutex.lock(); }
+
+// The owner always succeeds (one more level); another thread's ownership answers false at once.
+std::uint8_t mutex_try_lock(void* mutex) {
+  return static_cast<mutex_object_t*>(mutex)->mutex.try_lock() ? 1 : 0;
+}
+
+void mutex_unlock(void* mutex) { static_cast<mutex_object_t*>(mutex)->mutex.unlock(); }
+
+class event_object_t : public nexa::bio_base_t<event_object_t> {
+ public:
+  virtual ~event_object_t() = default;
+  platform::AutoResetEvent event;
+};
+
+// 1 when the time ran out, 0 when the signal was taken, -1 when the system gave no event;
+// a negative time waits without limit.
+std::int32_t event_wait(void* object, std::int32_t milliseconds) {
+  platform::AutoResetEvent& event = static_cast<event_object_t*>(object)->event;
+  if (!event.valid()) return -1;
+  if (milliseconds < 0) {
+    event.wait();
+    return 0;
+  }
+  return event.wait_for(milliseconds) ? 0 : 1;
+}
+
+std::uint8_t event_set(void* object) {
+  platform::AutoResetEvent& event = static_cast<event_object_t*>(object)->event;
+  if (!event.valid()) return 0;
+  event.set();
+  return 1;
+}
+
+std::uint8_t event_reset(void* object) {
+  platform::AutoResetEvent& event = static_cast<event_object_t*>(object)->event;
+  if (!event.valid()) return 0;
+  event.reset();
+  return 1;
+}
+
+nexa::type_tables_t<3> mutex_tables;
+nexa::type_tables_t<3> event_tables;
+
+const bool registered = [] {
+  nexa::register_type<mutex_object_t>(
+      mutex_tables, "uid.impl.nexa.ipc.mutex",
+      {nexa::as_slot(&mutex_lock), nexa::as_slot(&mutex_try_lock), nexa::as_slot(&mutex_unlock)});
+  nexa::register_type<event_object_t>(
+      event_tables, "uid.impl.nexa.ipc.event2",
+      {nexa::as_slot(&event_wait), nexa::as_slot(&event_set), nexa::as_slot(&event_reset)});
+  return true;
+}();
+
+}  // namespace

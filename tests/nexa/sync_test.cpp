@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include <nexa/object_holder.h>
+
+#include "tests/nexa/service_test_support.h"
+
+namespace {
+
+using nexatest::eventually;
+
+nexa::type_binding_t mutex_type{"uid.impl.nexa.ipc.mutex"};
+nexa::type_binding_t event_type{"uid.impl.nexa.ipc.event2"};
+using mutex_holder_t = nexa::object_holder_t<mutex_type, 3>;
+using event_holder_t = nexa::object_holder_t<event_type, 3>;
+
+void lock(const mutex_holder_t& m) { m.call<void>(0); }
+std::uint8_t try_lock(const mutex_holder_t& m) { return m.call<std::uint8_t>(1); }
+void unlock(const mutex_holder_t& m) { m.call<void>(2); }
+
+std::uint8_t try_lock_elsewhere(const mutex_holder_t& m) {
+  std::uint8_t result = 0;
+  std::thread([&] {
+    result = try_lock(m);
+    if (result) unlock(m);
+  }).join();
+  return result;
+}
+
+TEST(NexaMutex, RecursionNeedsAsManyUnlocksAsLocks) {
+  auto m = mutex_holder_t::create();
+  ASSERT_TRUE(m);
+  lock(m);
+  lock(m);
+  EXPECT_EQ(try_lock(m), 1);  // the owner always gets one more level
+  EXPECT_EQ(try_lock_elsewhere(m), 0);
+
+  std::atomic<bool> locked{false};
+  std::thread other([&] {
+    lock(m);
+    locked = true;
+    unlock(m);
+  });
+  unlock(m);
+  unlock(m);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  EXPECT_FALSE(locked.load()) << "another thread got the mutex before the last unlock";
+  EXPECT_EQ(try_lock_elsewhere(m), 0);
+  unlock(m);
+  other.join();
+  EXPECT_TRUE(locked.load());
+  EXPECT_EQ(try_lock_elsewhere(m), 1);
+}
+
+TEST(NexaMutex, TryLockOfAFreeMutexOwnsIt) {
+  auto m = mutex_holder_t::create();
+  EXPECT_EQ(try_lock(m), 1);
+  EXPECT_EQ(try_lock_elsewhere(m), 0);
+  unlock(m);
+  EXPECT_EQ(try_lock_elsewhere(m), 1);
+}
+
+std::int32_t wait(const event_holder_t& e, std::int32_t ms) { return e.call<std::int32_t>(0, ms); }
+std::uint8_t set(const event_holder_t& e) { return e.call<std::uint8_t>(1); }
+std::uint8_t reset(const event_holder_t& e) { return e.call<std::uint8_t>(2); }
+
+TEST(NexaEvent, AutoResetHoldsAtMostOneSignal) {
+  auto e = event_holder_t::create();
+  ASSERT_TRUE(e);
+  struct step_t {
+    char action;  // 'w' wait(0), 's' set, 'r' reset
+    std::int32_t expected;
+  };
+  const step_t steps[] = {
+      {'w', 1},                      // non-signalled after create
+      {'s', 1}, {'w', 0}, {'w', 1},  // a signal is consumed by one wait
+      {'s', 1}, {'s', 1}, {'w', 0}, {'w', 1},  // two sets are still one signal
+      {'s', 1}, {'r', 1}, {'w', 1},            // reset discards an unconsumed signal
+  };
+  int index = 0;
+  for (const step_t& step : steps) {
+    std::int32_t result = 0;
+    switch (step.action) {
+      case 'w': result = wait(e, 0); break;
+      case 's': result = set(e); break;
+      default: result = reset(e); break;
+    }
+    EXPECT_EQ(result, step.expected) << "step " << index << " '" << step.action << "'";
+    ++index;
+  }
+}
+
+TEST(NexaEvent, SetFromAnotherThreadWakesAnEndlessWait) {
+  auto e = event_holder_t::create();
+  std::thread setter([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    set(e);
+  });
+  EXPECT_EQ(wait(e, -1), 0);
+  setter.join();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(wait(e, 30), 1);
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(25));
+}
+
+TEST(NexaEvent, EachSetReleasesOneWaiter) {
+  auto e = event_holder_t::create();
+  std::atomic<int> woken{0};
+  std::thread a([&] { if (wait(e, 5000) == 0) ++woken; });
+  std::thread b([&] { if (wait(e, 5000) == 0) ++woken; });
+  set(e);
+  ASSERT_TRUE(eventually([&] { return woken.load() == 1; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  EXPECT_EQ(woken.load(), 1);
+  set(e);
+  a.join();
+  b.join();
+  EXPECT_EQ(woken.load(), 2);
+}
+
+}  // namespace
