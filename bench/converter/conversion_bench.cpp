@@ -36,15 +36,15 @@ int main(int argc, char** argv) {
     return 1;
   }
   const auto units = rkvtools::split_access_units(rkvtools::read_file(stream), rkvtools::Codec::h264);
-  rkvtools::RecordingSpec spec;
-  spec.version = 3;
+  rkvtools::RecordingSpec plan;
+  plan.version = 3;
   for (std::size_t i = 0; i < units.size(); ++i) {
     const bool key = rkvtools::is_key_access_unit(units[i], rkvtools::Codec::h264);
-    spec.frames.push_back({key ? 0u : 2u, i * 40ull, units[i], {}});
+    plan.frames.push_back({key ? 0u : 2u, i * 40ull, units[i], {}});
   }
-  spec.start_ms = 1796119200000ull;
-  spec.end_ms = spec.start_ms + units.size() * 40;
-  rkvtools::write_file(recording, rkvtools::build_recording(spec));
+  plan.start_ms = 1796119200000ull;
+  plan.end_ms = plan.start_ms + units.size() * 40;
+  rkvtools::write_file(recording, rkvtools::build_recording(plan));
 
   std::vector<double> anchor, converter;
   for (int round = 0; round < rounds; ++round) {

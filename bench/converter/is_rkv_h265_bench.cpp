@@ -29,10 +29,10 @@ constexpr double kGoal = 1.25;
 void write_recording(const platform::Path& path) {
   std::FILE* file = platform::open_for_writing(path);
   if (file == nullptr) throw std::runtime_error("cannot create " + path.string());
-  rkvtools::RecordingSpec spec;
-  spec.version = 3;
-  spec.seek_index = false;
-  const rkvtools::Bytes header = rkvtools::build_recording(spec);
+  rkvtools::RecordingSpec plan;
+  plan.version = 3;
+  plan.seek_index = false;
+  const rkvtools::Bytes header = rkvtools::build_recording(plan);
   std::fwrite(header.data(), 1, header.size(), file);
 
   std::mt19937 random(7);

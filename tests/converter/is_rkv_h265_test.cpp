@@ -22,10 +22,10 @@ class IsRkvH265Test : public testing::Test {
   std::wstring write(const std::wstring& relative, int version, std::vector<rkvtools::FrameSpec> frames) {
     const platform::Path path = dir_ / platform::path_from_wide(relative);
     std::filesystem::create_directories(path.parent_path());
-    rkvtools::RecordingSpec spec;
-    spec.version = version;
-    spec.frames = std::move(frames);
-    EXPECT_TRUE(rkvtools::write_file(path, rkvtools::build_recording(spec)));
+    rkvtools::RecordingSpec plan;
+    plan.version = version;
+    plan.frames = std::move(frames);
+    EXPECT_TRUE(rkvtools::write_file(path, rkvtools::build_recording(plan)));
     return platform::wide_from_path(path);
   }
   bool run(const std::wstring& path) {

@@ -23,13 +23,13 @@ inline std::string utf8(const std::wstring& text) { return platform::utf8_from_w
 
 // A small recording: H.264 frame codes (0, 1, 2) or H.265 ones (32, 33).
 inline void write_recording(const std::filesystem::path& path, bool h265, int version = 3) {
-  rkvtools::RecordingSpec spec;
-  spec.version = version;
+  rkvtools::RecordingSpec plan;
+  plan.version = version;
   for (std::uint32_t i = 0; i < 6; ++i) {
     const std::uint32_t code = h265 ? (i == 0 ? 32u : 33u) : (i == 0 ? 0u : (i == 1 ? 1u : 2u));
-    spec.frames.push_back({code, i * 40ull, rkvtools::make_payload(50 + i, static_cast<std::uint8_t>(i)), {}});
+    plan.frames.push_back({code, i * 40ull, rkvtools::make_payload(50 + i, static_cast<std::uint8_t>(i)), {}});
   }
-  ASSERT_TRUE(rkvtools::write_file(path, rkvtools::build_recording(spec)));
+  ASSERT_TRUE(rkvtools::write_file(path, rkvtools::build_recording(plan)));
 }
 
 class JobFixture : public ::testing::Test {

@@ -30,7 +30,7 @@ class ReaderTest : public testing::Test {
     EXPECT_TRUE(rkvtools::write_file(path, bytes));
     return path;
   }
-  platform::Path write(const RecordingSpec& spec) { return write(rkvtools::build_recording(spec)); }
+  platform::Path write(const RecordingSpec& plan) { return write(rkvtools::build_recording(plan)); }
 
   // Opens the file and extracts its stream; returns the stream file's bytes.
   Bytes extract(const platform::Path& path, StreamSummary& summary) {
@@ -55,10 +55,10 @@ Bytes concat(std::initializer_list<const Bytes*> parts) {
 }
 
 RecordingSpec recording(int version, std::vector<FrameSpec> frames) {
-  RecordingSpec spec;
-  spec.version = version;
-  spec.frames = std::move(frames);
-  return spec;
+  RecordingSpec plan;
+  plan.version = version;
+  plan.frames = std::move(frames);
+  return plan;
 }
 
 class EveryVersion : public ReaderTest, public testing::WithParamInterface<int> {};
@@ -98,14 +98,14 @@ TEST_P(EveryVersion, ReadsEveryRecordWithTypeLengthPayloadAndTime) {
 
 TEST_P(EveryVersion, OpenReportsTheMagicAndLoadsTheHeader) {
   const int version = GetParam();
-  RecordingSpec spec = recording(version, {});
-  spec.duration_seconds = 77;
-  spec.stream_params[6] = 0xABCD;
-  spec.text_1 = "lobby";
-  spec.start_ms = 1000;
-  spec.end_ms = 5000;
-  spec.extra_value = 3;
-  const platform::Path path = write(spec);
+  RecordingSpec plan = recording(version, {});
+  plan.duration_seconds = 77;
+  plan.stream_params[6] = 0xABCD;
+  plan.text_1 = "lobby";
+  plan.start_ms = 1000;
+  plan.end_ms = 5000;
+  plan.extra_value = 3;
+  const platform::Path path = write(plan);
 
   CRKVFileReader reader;
   Captured output;
@@ -213,9 +213,9 @@ TEST_P(Damage, EndsAtTheLastCompleteRecord) {
   const DamageCase& c = GetParam();
   const Bytes a = rkvtools::make_payload(30, 1), b = rkvtools::make_payload(31, 2),
               d = rkvtools::make_payload(32, 3);
-  RecordingSpec spec = recording(c.version, {{0, 0, a, {}}, {33, 40, b, c.second_length}, {1, 80, d, {}}});
-  spec.seek_index = false;
-  Bytes bytes = rkvtools::build_recording(spec);
+  RecordingSpec plan = recording(c.version, {{0, 0, a, {}}, {33, 40, b, c.second_length}, {1, 80, d, {}}});
+  plan.seek_index = false;
+  Bytes bytes = rkvtools::build_recording(plan);
   bytes.resize(bytes.size() - c.cut_bytes);
 
   StreamSummary summary;
@@ -261,20 +261,20 @@ TEST_F(ReaderTest, VersionThreeStopsAtTheSeekIndex) {
 TEST_F(ReaderTest, UnclosedVersionThreeIsReadToItsEnd) {
   // Never closed: no index, zero times; the last bytes are payload and padding.
   const Bytes a = rkvtools::make_payload(9, 1), b = rkvtools::make_payload(16, 2);
-  RecordingSpec spec = recording(3, {{0, 0, a, {}}, {2, 40, b, {}}});
-  spec.seek_index = false;
+  RecordingSpec plan = recording(3, {{0, 0, a, {}}, {2, 40, b, {}}});
+  plan.seek_index = false;
   StreamSummary summary;
-  EXPECT_EQ(extract(write(spec), summary), concat({&a, &b}));
+  EXPECT_EQ(extract(write(plan), summary), concat({&a, &b}));
 }
 
 TEST_F(ReaderTest, EndTrailerOfVersionsOneAndTwoEndsTheFrames) {
   for (int version : {1, 2}) {
     SCOPED_TRACE(version);
     const Bytes a = rkvtools::make_payload(12, 1);
-    RecordingSpec spec = recording(version, {{0, 0, a, {}}});
-    spec.end_trailer = true;
+    RecordingSpec plan = recording(version, {{0, 0, a, {}}});
+    plan.end_trailer = true;
     StreamSummary summary;
-    EXPECT_EQ(extract(write(spec), summary), a);
+    EXPECT_EQ(extract(write(plan), summary), a);
     EXPECT_EQ(summary.frames, 1u);
   }
 }
@@ -310,17 +310,17 @@ TEST_P(OpenFails, WithItsDiagnostic) {
 }
 
 Bytes header_prefix(int version, std::size_t size) {
-  RecordingSpec spec = recording(version, {});
-  spec.seek_index = false;
-  Bytes bytes = rkvtools::build_recording(spec);
+  RecordingSpec plan = recording(version, {});
+  plan.seek_index = false;
+  Bytes bytes = rkvtools::build_recording(plan);
   bytes.resize(size);
   return bytes;
 }
 
 Bytes with_magic(const std::string& magic) {
-  RecordingSpec spec = recording(2, {{33, 0, rkvtools::make_payload(40, 0), {}}});
-  spec.magic = magic;
-  return rkvtools::build_recording(spec);
+  RecordingSpec plan = recording(2, {{33, 0, rkvtools::make_payload(40, 0), {}}});
+  plan.magic = magic;
+  return rkvtools::build_recording(plan);
 }
 
 INSTANTIATE_TEST_SUITE_P(

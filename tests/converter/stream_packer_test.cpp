@@ -31,20 +31,20 @@ class Packer : public ::testing::TestWithParam<int> {
   // A recording of the version under test: a parameter-set unit, pictures 40 ms apart, and a
   // record that is not video (no start code) in the middle.
   std::filesystem::path write(const std::string& name, bool h265, Bytes* video) {
-    rkvtools::RecordingSpec spec;
-    spec.version = GetParam();
+    rkvtools::RecordingSpec plan;
+    plan.version = GetParam();
     const Bytes first = h265 ? unit(0x40, 0x01, 1) : unit(0x67, 0x42, 1);
-    spec.frames.push_back({h265 ? 32u : 0u, 0, first, {}});
+    plan.frames.push_back({h265 ? 32u : 0u, 0, first, {}});
     for (std::uint32_t i = 1; i < 8; ++i) {
-      spec.frames.push_back({h265 ? 33u : 2u, i * 40ull, unit(h265 ? 0x02 : 0x41, 0x9A, static_cast<std::uint8_t>(i)), {}});
-      if (i == 3) spec.frames.push_back({9, i * 40ull, Bytes(13, 0xEE), {}});
+      plan.frames.push_back({h265 ? 33u : 2u, i * 40ull, unit(h265 ? 0x02 : 0x41, 0x9A, static_cast<std::uint8_t>(i)), {}});
+      if (i == 3) plan.frames.push_back({9, i * 40ull, Bytes(13, 0xEE), {}});
     }
     video->clear();
-    for (const auto& frame : spec.frames) {
+    for (const auto& frame : plan.frames) {
       if (frame.frame_type != 9) video->insert(video->end(), frame.payload.begin(), frame.payload.end());
     }
     const auto path = recordings / name;
-    EXPECT_TRUE(rkvtools::write_file(path, rkvtools::build_recording(spec)));
+    EXPECT_TRUE(rkvtools::write_file(path, rkvtools::build_recording(plan)));
     return path;
   }
 

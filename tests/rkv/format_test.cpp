@@ -27,18 +27,18 @@ std::string text_at(const Bytes& bytes, std::size_t offset, std::size_t size) {
 }
 
 rkvtools::RecordingSpec header_spec(int version) {
-  rkvtools::RecordingSpec spec;
-  spec.version = version;
-  for (std::uint32_t i = 0; i < 7; ++i) spec.stream_params[i] = 0x1000 + i;
-  spec.duration_seconds = 61;
-  spec.start_text = "2024-1-2 3:04:05";
-  spec.end_text = "2024-01-02 03:05:06";
-  spec.start_ms = 0x0102030405060708ull;
-  spec.end_ms = 0x1112131415161718ull;
-  spec.extra_value = 0xCAFE;
-  spec.text_1 = "front door";
-  spec.text_2 = std::string(68, 'x');  // fills the field, no terminator
-  return spec;
+  rkvtools::RecordingSpec plan;
+  plan.version = version;
+  for (std::uint32_t i = 0; i < 7; ++i) plan.stream_params[i] = 0x1000 + i;
+  plan.duration_seconds = 61;
+  plan.start_text = "2024-1-2 3:04:05";
+  plan.end_text = "2024-01-02 03:05:06";
+  plan.start_ms = 0x0102030405060708ull;
+  plan.end_ms = 0x1112131415161718ull;
+  plan.extra_value = 0xCAFE;
+  plan.text_1 = "front door";
+  plan.text_2 = std::string(68, 'x');  // fills the field, no terminator
+  return plan;
 }
 
 TEST(RkvFormat, VersionOneHeaderOffsets) {
@@ -57,9 +57,9 @@ TEST(RkvFormat, VersionOneHeaderOffsets) {
 TEST(RkvFormat, VersionTwoAndThreeHeaderOffsets) {
   for (int version : {2, 3}) {
     SCOPED_TRACE(version);
-    rkvtools::RecordingSpec spec = header_spec(version);
-    spec.seek_index = false;
-    const Bytes bytes = rkvtools::build_recording(spec);
+    rkvtools::RecordingSpec plan = header_spec(version);
+    plan.seek_index = false;
+    const Bytes bytes = rkvtools::build_recording(plan);
     ASSERT_EQ(bytes.size(), 224u);
     EXPECT_EQ(text_at(bytes, 0, 32), version == 2 ? "rkv v2.0" : "rkv v3.0");
     EXPECT_EQ(u32_at(bytes, 32), 224u);
@@ -90,12 +90,12 @@ TEST(RkvFormat, FrameRecordLayoutAndVersionThreePadding) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "v" << c.version << " length " << c.first_length);
-    rkvtools::RecordingSpec spec;
-    spec.version = c.version;
-    spec.seek_index = false;
-    spec.frames = {{33, 0x0000000500000007ull, rkvtools::make_payload(c.first_length, 1), {}},
+    rkvtools::RecordingSpec plan;
+    plan.version = c.version;
+    plan.seek_index = false;
+    plan.frames = {{33, 0x0000000500000007ull, rkvtools::make_payload(c.first_length, 1), {}},
                    {34, 40, rkvtools::make_payload(4, 2), {}}};
-    const Bytes bytes = rkvtools::build_recording(spec);
+    const Bytes bytes = rkvtools::build_recording(plan);
     const std::size_t first = c.version == 1 ? 256 : 224;
     EXPECT_EQ(u32_at(bytes, first), 33u);
     if (c.version == 1) {
@@ -115,12 +115,12 @@ TEST(RkvFormat, FrameRecordLayoutAndVersionThreePadding) {
 }
 
 TEST(RkvFormat, SeekIndexEndsWithItsSize) {
-  rkvtools::RecordingSpec spec;
-  spec.version = 3;
+  rkvtools::RecordingSpec plan;
+  plan.version = 3;
   for (std::uint64_t t = 0; t <= 10'000; t += 500) {
-    spec.frames.push_back({t % 2000 == 0 ? 0u : 2u, t, rkvtools::make_payload(10, 0), {}});
+    plan.frames.push_back({t % 2000 == 0 ? 0u : 2u, t, rkvtools::make_payload(10, 0), {}});
   }
-  const Bytes bytes = rkvtools::build_recording(spec);
+  const Bytes bytes = rkvtools::build_recording(plan);
   // One entry for the first frame and one for each later frame 3000 ms after the last entry's.
   const std::uint32_t entries = 4;  // 0, 3000, 6000, 9000
   EXPECT_EQ(u32_at(bytes, bytes.size() - 4), 4 * entries);
@@ -132,8 +132,8 @@ TEST(RkvFormat, SeekIndexEndsWithItsSize) {
     EXPECT_EQ(u32_at(bytes, 224 + offset), 0u) << k;
   }
 
-  spec.frames.clear();
-  const Bytes empty = rkvtools::build_recording(spec);
+  plan.frames.clear();
+  const Bytes empty = rkvtools::build_recording(plan);
   EXPECT_EQ(empty.size(), 224u + 4u);  // N = 0: the trailer alone
   EXPECT_EQ(u32_at(empty, 224), 0u);
 }

@@ -68,31 +68,31 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  rkvtools::RecordingSpec spec;
-  spec.version = version;
-  spec.text_1 = "demo camera";
-  spec.text_2 = codec == rkvtools::Codec::h264 ? "H.264" : "H.265";
-  spec.stream_params[0] = static_cast<std::uint32_t>(fps);
+  rkvtools::RecordingSpec plan;
+  plan.version = version;
+  plan.text_1 = "demo camera";
+  plan.text_2 = codec == rkvtools::Codec::h264 ? "H.264" : "H.265";
+  plan.stream_params[0] = static_cast<std::uint32_t>(fps);
   const std::uint64_t start_ms = 1796119200000ull;  // 2026-12-01 10:00:00 UTC
   bool previous_key = false;
   for (std::size_t i = 0; i < units.size(); ++i) {
     const bool key = rkvtools::is_key_access_unit(units[i], codec);
     const std::uint64_t time = i * 1000 / static_cast<std::uint64_t>(fps);
-    spec.frames.push_back({frame_code(codec, key, previous_key), version == 3 ? time : start_ms + time,
+    plan.frames.push_back({frame_code(codec, key, previous_key), version == 3 ? time : start_ms + time,
                            units[i], std::nullopt});
     previous_key = key;
   }
-  const std::uint64_t last = spec.frames.back().timestamp - (version == 3 ? 0 : start_ms);
-  spec.duration_seconds = static_cast<std::uint32_t>(last / 1000);
-  spec.start_ms = start_ms;
-  spec.end_ms = start_ms + last;
-  spec.start_text = local_time_text(0);
-  spec.end_text = local_time_text(last / 1000);
+  const std::uint64_t last = plan.frames.back().timestamp - (version == 3 ? 0 : start_ms);
+  plan.duration_seconds = static_cast<std::uint32_t>(last / 1000);
+  plan.start_ms = start_ms;
+  plan.end_ms = start_ms + last;
+  plan.start_text = local_time_text(0);
+  plan.end_text = local_time_text(last / 1000);
   if (version == 1) {
-    for (auto& frame : spec.frames) frame.timestamp -= start_ms;  // 32-bit times count from 0
+    for (auto& frame : plan.frames) frame.timestamp -= start_ms;  // 32-bit times count from 0
   }
 
-  if (!rkvtools::write_file(output, rkvtools::build_recording(spec))) {
+  if (!rkvtools::write_file(output, rkvtools::build_recording(plan))) {
     std::fprintf(stderr, "rkvgen: cannot write %s\n", output);
     return 1;
   }

@@ -28,38 +28,38 @@ const char* magic_of(int version) {
 }
 
 template <typename Head>
-void fill_common(Head& head, const RecordingSpec& spec) {
-  copy_text(head.magic, spec.magic.value_or(magic_of(spec.version)));
+void fill_common(Head& head, const RecordingSpec& plan) {
+  copy_text(head.magic, plan.magic.value_or(magic_of(plan.version)));
   std::uint32_t* params[7] = {&head.stream_param_1, &head.stream_param_2, &head.stream_param_3,
                               &head.stream_param_4, &head.stream_param_5, &head.stream_param_6,
                               &head.stream_param_7};
-  for (int i = 0; i < 7; ++i) *params[i] = spec.stream_params[i];
-  head.duration_seconds = spec.duration_seconds;
-  copy_text(head.text_1, spec.text_1);
-  copy_text(head.text_2, spec.text_2);
+  for (int i = 0; i < 7; ++i) *params[i] = plan.stream_params[i];
+  head.duration_seconds = plan.duration_seconds;
+  copy_text(head.text_1, plan.text_1);
+  copy_text(head.text_2, plan.text_2);
 }
 
 bool is_key_code(std::uint32_t code) { return code == 0 || code == 32; }
 
 }  // namespace
 
-Bytes build_recording(const RecordingSpec& spec) {
+Bytes build_recording(const RecordingSpec& plan) {
   Bytes out;
   std::size_t header_size = 0;
-  if (spec.version == 1) {
+  if (plan.version == 1) {
     rkv::RkVideoFileHead_V1 head{};
-    fill_common(head, spec);
-    copy_text(head.start_time, spec.start_text);
-    copy_text(head.end_time, spec.end_text);
+    fill_common(head, plan);
+    copy_text(head.start_time, plan.start_text);
+    copy_text(head.end_time, plan.end_text);
     append(out, head);
     header_size = sizeof head;
   } else {
     rkv::RkVideoFileHead_V3 head{};
-    fill_common(head, spec);
+    fill_common(head, plan);
     head.head_size = static_cast<std::uint32_t>(rkv::kHeadSizeV3);
-    head.start_time = spec.start_ms;
-    head.end_time = spec.end_ms;
-    head.extra_value = spec.extra_value;
+    head.start_time = plan.start_ms;
+    head.end_time = plan.end_ms;
+    head.extra_value = plan.extra_value;
     append(out, head);
     header_size = sizeof head;
   }
@@ -67,18 +67,18 @@ Bytes build_recording(const RecordingSpec& spec) {
   std::vector<rkv::_RK_VIDEO_INDEX> index;
   std::uint64_t last_entry_time = 0;
   std::uint32_t last_key_offset = 0;
-  for (const FrameSpec& frame : spec.frames) {
+  for (const FrameSpec& frame : plan.frames) {
     const auto offset = static_cast<std::uint32_t>(out.size() - header_size);
     const std::uint32_t length =
         frame.declared_length.value_or(static_cast<std::uint32_t>(frame.payload.size()));
-    if (spec.version == 1) {
+    if (plan.version == 1) {
       append(out, rkv::VideoFrameHead_V1{frame.frame_type, static_cast<std::uint32_t>(frame.timestamp),
                                          length});
     } else {
       append(out, rkv::VideoFrameHead_V2{frame.frame_type, frame.timestamp, length});
     }
     out.insert(out.end(), frame.payload.begin(), frame.payload.end());
-    if (spec.version == 3) {
+    if (plan.version == 3) {
       out.resize(out.size() +
                  rkv::padding_after_payload_v3(static_cast<std::uint32_t>(frame.payload.size())));
       if (is_key_code(frame.frame_type)) last_key_offset = offset;
@@ -89,11 +89,11 @@ Bytes build_recording(const RecordingSpec& spec) {
     }
   }
 
-  if (spec.version == 3 && spec.seek_index) {
+  if (plan.version == 3 && plan.seek_index) {
     for (const auto& entry : index) append(out, entry);
     append(out, static_cast<std::uint32_t>(index.size() * sizeof(rkv::_RK_VIDEO_INDEX)));
   }
-  if (spec.version != 3 && spec.end_trailer) {
+  if (plan.version != 3 && plan.end_trailer) {
     const auto frames_end = static_cast<std::uint32_t>(out.size());
     char block[rkv::kEndTrailerBlockSize] = {};
     std::memcpy(block, rkv::kEndTrailerTag, rkv::kEndTrailerTagSize);

@@ -33,7 +33,7 @@ struct RecordingSpec {
   bool end_trailer = false;   // versions 1 and 2: the 36-byte trailer marking the frames' end
 };
 
-Bytes build_recording(const RecordingSpec& spec);
+Bytes build_recording(const RecordingSpec& plan);
 
 // A payload of the given length that starts with a start code; the rest is a pattern derived
 // from seed. Lengths below 4 give a truncated start code.
