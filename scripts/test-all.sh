@@ -33,6 +33,8 @@ step "Windows (i686) cross build and tests under Wine"
 cmake -S . -B build-win32 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-i686.cmake \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build build-win32
+# The window tests need an X server: the session starts its own Xvfb, away from any desktop.
+unset DISPLAY
 ./scripts/wine-session.sh start build-win32
 trap './scripts/wine-session.sh stop build-win32' EXIT
 WINEPREFIX=$PWD/build-win32/wineprefix ctest --test-dir build-win32 --output-on-failure -j "$jobs"

@@ -2,20 +2,59 @@
 # Starts or ends the Wine session of a cross build folder: a persistent wineserver with Wine's
 # own services already running, so every test program starts in a fraction of a second and no
 # Wine helper process holds on to a test's output pipe.
+#
+# Windows with windows (the converter's dialog) need an X server. Without a DISPLAY the session
+# starts its own Xvfb on a free display and notes it in BUILD_DIR/wine-display, where the build's
+# wine-run script (and so ctest) finds it; stop ends that Xvfb again.
 #   wine-session.sh start|stop BUILD_DIR
 set -euo pipefail
 action=$1
 build=$(cd "$2" && pwd)
 export WINEPREFIX=$build/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+display_file=$build/wine-display
+xvfb_pid_file=$build/wine-xvfb.pid
+
+start_xvfb() {
+  local fd_file
+  fd_file=$(mktemp)
+  # -displayfd: Xvfb picks a free display itself and writes its number once it accepts clients.
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$fd_file" </dev/null >/dev/null 2>&1 &
+  echo $! >"$xvfb_pid_file"
+  for _ in $(seq 100); do
+    [[ -s $fd_file ]] && break
+    sleep 0.1
+  done
+  [[ -s $fd_file ]] || { echo "Xvfb did not start" >&2; rm -f "$fd_file"; return 1; }
+  echo ":$(tr -d '\n' <"$fd_file")" >"$display_file"
+  rm -f "$fd_file"
+}
+
 case $action in
   start)
     mkdir -p "$WINEPREFIX"
+    if [[ -z ${DISPLAY:-} ]]; then
+      if [[ -s $display_file && -s $xvfb_pid_file ]] && kill -0 "$(cat "$xvfb_pid_file")" 2>/dev/null; then
+        :  # this session's Xvfb still runs
+      else
+        start_xvfb
+      fi
+      DISPLAY=$(cat "$display_file")
+      export DISPLAY
+    fi
     # Fails harmlessly when a server for this prefix is already running; it is kept then.
     wineserver -p </dev/null >/dev/null 2>&1 || true
     wine wineboot -i </dev/null >/dev/null 2>&1
+    # With a display, Wine's debugger would show a crash dialog and wait for a click whenever a
+    # test program faults on purpose; report on the console only.
+    wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
+      </dev/null >/dev/null 2>&1
     ;;
   stop)
     wineserver -k </dev/null >/dev/null 2>&1 || true
+    if [[ -s $xvfb_pid_file ]]; then
+      kill "$(cat "$xvfb_pid_file")" 2>/dev/null || true
+    fi
+    rm -f "$xvfb_pid_file" "$display_file"
     ;;
   *) echo "usage: $0 start|stop BUILD_DIR" >&2; exit 2 ;;
 esac

@@ -1,0 +1,90 @@
+#include "converter/ui/win32/win32_job_host.h"
+
+#include <functional>
+
+#include "converter/ui/win32/reelwright_dialog.h"
+#include "converter/ui/win32/window_messages.h"
+
+Win32JobHost::Win32JobHost(HWND window, ReelwrightDialog& dialog)
+    : window_thread_(GetWindowThreadProcessId(window, nullptr)), window_(window), dialog_(&dialog) {}
+
+void Win32JobHost::detach() {
+  std::lock_guard lock(mutex_);
+  window_ = nullptr;
+  dialog_ = nullptr;
+}
+
+bool Win32JobHost::post(UINT message, WPARAM first, LPARAM second) {
+  // Holding the lock keeps detach() (and so the window's destruction) from overlapping the post.
+  std::lock_guard lock(mutex_);
+  return window_ != nullptr && PostMessageW(window_, message, first, second) != FALSE;
+}
+
+template <typename T, typename F>
+T Win32JobHost::request(T if_gone, F&& on_window_thread) {
+  T answer = if_gone;
+  std::function<void()> call = [&] {
+    // On the window's thread, where detach() happens: the dialog cannot go away while this runs.
+    if (dialog_ != nullptr) answer = on_window_thread(*dialog_);
+  };
+  if (GetCurrentThreadId() == window_thread_) {
+    call();
+    return answer;
+  }
+  HWND window;
+  {
+    std::lock_guard lock(mutex_);
+    window = window_;
+  }
+  if (window == nullptr) return if_gone;
+  // Sent without the lock: the window's thread takes it in detach() while it closes, and it would
+  // wait for this thread while this thread waits for it. A window destroyed in between makes the
+  // send fail, and the call, if it still runs, sees the host detached.
+  SendMessageW(window, WM_JOB_REQUEST, reinterpret_cast<WPARAM>(&call), 0);
+  return answer;
+}
+
+void Win32JobHost::post_log_line(std::wstring text) {
+  HeapText line = heap_text(text);
+  if (post(WM_LOG_LINE, text_parameter(line), 0)) (void)line.release();
+}
+
+void Win32JobHost::post_file_progress(std::wstring name, std::wstring status) {
+  HeapText name_text = heap_text(name);
+  HeapText status_text = heap_text(status);
+  if (post(WM_FILE_PROGRESS, text_parameter(name_text), static_cast<LPARAM>(text_parameter(status_text)))) {
+    (void)name_text.release();
+    (void)status_text.release();
+  }
+}
+
+void Win32JobHost::post_row_status(std::size_t row, std::wstring status) {
+  HeapText status_text = heap_text(status);
+  if (post(WM_ROW_STATUS, row, static_cast<LPARAM>(text_parameter(status_text)))) (void)status_text.release();
+}
+
+void Win32JobHost::post_job_ended() { post(WM_JOB_ENDED, 0, 0); }
+
+std::size_t Win32JobHost::row_count() {
+  return request<std::size_t>(0, [](ReelwrightDialog& dialog) { return dialog.files().size(); });
+}
+
+std::wstring Win32JobHost::row_text(std::size_t row, int column) {
+  return request<std::wstring>({}, [&](ReelwrightDialog& dialog) -> std::wstring {
+    if (row >= dialog.files().size()) return {};
+    return column == 0 ? dialog.files().row(row).name : dialog.files().row(row).status;
+  });
+}
+
+std::wstring Win32JobHost::row_directory(std::size_t row) {
+  return request<std::wstring>({}, [&](ReelwrightDialog& dialog) -> std::wstring {
+    return row < dialog.files().size() ? dialog.files().row(row).directory : std::wstring();
+  });
+}
+
+void Win32JobHost::enable_buttons(bool enabled) {
+  request<bool>(false, [&](ReelwrightDialog& dialog) {
+    dialog.set_buttons_enabled(enabled);
+    return true;
+  });
+}
