@@ -5,19 +5,47 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
 
 #include "platform/process.h"
+#include "platform/win32/impl.h"
 #include "tests/converter/ui_win32/dialog_driver.h"
 #include "tests/support/tool_folder.h"
 
 namespace {
 
-HWND wait_for_window(const wchar_t* caption, std::chrono::seconds limit) {
+struct Search {
+  DWORD process_id;
+  const wchar_t* caption;
+  HWND found;
+};
+
+BOOL CALLBACK match_window(HWND window, LPARAM context) {
+  auto& wanted = *reinterpret_cast<Search*>(context);
+  DWORD owner = 0;
+  GetWindowThreadProcessId(window, &owner);
+  wchar_t class_name[16] = {};
+  GetClassNameW(window, class_name, 16);
+  // "#32770" is the class of every dialog window.
+  if (owner != wanted.process_id || std::wstring(class_name) != L"#32770") return TRUE;
+  if (win32test::window_text(window) != wanted.caption) return TRUE;
+  wanted.found = window;
+  return FALSE;
+}
+
+// The dialog window with this caption that belongs to the given process: other test programs
+// running at the same time show dialogs with the same caption.
+HWND find_window_of(DWORD process_id, const wchar_t* caption) {
+  Search search{process_id, caption, nullptr};
+  EnumWindows(match_window, reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+HWND wait_for_window(DWORD process_id, const wchar_t* caption, std::chrono::seconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   for (;;) {
-    // "#32770" is the class of every dialog window.
-    if (HWND found = FindWindowW(L"#32770", caption)) return found;
+    if (HWND found = find_window_of(process_id, caption)) return found;
     if (std::chrono::steady_clock::now() > deadline) return nullptr;
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
@@ -29,7 +57,7 @@ TEST(ReelwrightExe, OpensItsWindowAndEndsWhenItCloses) {
   const auto process = platform::Process::start(program, {program.wstring()}, {}, &error);
   ASSERT_TRUE(process) << error;
   const wchar_t* caption = L"录像文件转码工具V3.2-20180525";
-  HWND window = wait_for_window(caption, std::chrono::seconds(30));
+  HWND window = wait_for_window(GetProcessId(process->impl().process), caption, std::chrono::seconds(30));
   if (window == nullptr) process->terminate(1);
   ASSERT_NE(window, nullptr);
   EXPECT_NE(GetDlgItem(window, 1004), nullptr);
