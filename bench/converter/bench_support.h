@@ -7,11 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/timing.h"
 #include "platform/process.h"
 
 namespace bench {
-
-using Clock = std::chrono::steady_clock;
 
 inline int run(const platform::Path& program, std::vector<std::wstring> arguments) {
   arguments.insert(arguments.begin(), program.wstring());
@@ -22,18 +21,6 @@ inline int run(const platform::Path& program, std::vector<std::wstring> argument
   }
   process->wait();
   return process->exit_code().value_or(-1);
-}
-
-template <typename F>
-double seconds(F&& body) {
-  const auto start = Clock::now();
-  body();
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-inline double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
 }
 
 }  // namespace bench

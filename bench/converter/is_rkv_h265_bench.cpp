@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/timing.h"
 #include "converter/core/is_rkv_h265.h"
 #include "platform/files.h"
 #include "rkv/format.h"
@@ -20,7 +21,8 @@
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::median;
+using bench::seconds;
 constexpr std::uint64_t kRecordingBytes = 256ull << 20;
 constexpr double kGoal = 1.25;
 
@@ -65,18 +67,6 @@ void plain_copy(const platform::Path& from, const platform::Path& to) {
   while ((got = std::fread(buffer.data(), 1, buffer.size(), in)) > 0) std::fwrite(buffer.data(), 1, got, out);
   std::fclose(in);
   std::fclose(out);
-}
-
-template <typename F>
-double seconds(F&& run) {
-  const auto start = Clock::now();
-  run();
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
 }
 
 }  // namespace

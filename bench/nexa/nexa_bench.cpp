@@ -21,29 +21,20 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/timing.h"
+
 #include <nexa/bio.h>
 #include <nexa/callback_holder.h>
 #include <nexa/type_tables.h>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::median;
+using bench::seconds;
 constexpr double kLookupGoal = 1.5;
 constexpr double kCallbackGoal = 2.0;
 
 struct bench_object_t : nexa::bio_base_t<bench_object_t> {};
-
-template <class F>
-double seconds(F&& body) {
-  const auto start = Clock::now();
-  body();
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
 
 void report(const char* what, const char* anchor_name, double anchor, const char* nexa_name,
             double ours, long long operations, double goal) {

@@ -18,29 +18,20 @@
 #include <thread>
 #include <vector>
 
+#include "bench/support/timing.h"
+
 #include <nexa/callback_holder.h>
 #include <nexa/object_holder.h>
 #include <nexa/strand.h>
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+using bench::median;
+using bench::seconds;
 
 nexa::type_binding_t strand_type{NEXA_STRAND_UID};
 nexa::type_binding_t timer_type{"uid.impl.nexa.timer"};
 nexa::type_binding_t mutex_type{"uid.impl.nexa.ipc.mutex"};
-
-template <class F>
-double seconds(F&& body) {
-  const auto start = Clock::now();
-  body();
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
-
-double median(std::vector<double> values) {
-  std::sort(values.begin(), values.end());
-  return values[values.size() / 2];
-}
 
 bool report(const char* what, double anchor, double ours, long long operations, double goal) {
   const double ratio = ours / anchor;

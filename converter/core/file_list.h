@@ -35,6 +35,16 @@ class FileList {
   const FileRow& row(std::size_t index) const { return rows_.at(index); }
   void set_status(std::size_t index, std::wstring status) { rows_.at(index).status = std::move(status); }
 
+  // What the conversion job asks of a row: column 0 is the name, column 1 the status. A row
+  // that is not there (the list changed under a stale index) answers with empty texts.
+  std::wstring column_text(std::size_t index, int column) const {
+    if (index >= rows_.size()) return {};
+    return column == 0 ? rows_[index].name : rows_[index].status;
+  }
+  std::wstring directory_of(std::size_t index) const {
+    return index < rows_.size() ? rows_[index].directory : std::wstring();
+  }
+
  private:
   std::vector<FileRow> rows_;
 };

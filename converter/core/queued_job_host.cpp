@@ -63,14 +63,11 @@ std::size_t QueuedJobHost::row_count() {
 }
 
 std::wstring QueuedJobHost::row_text(std::size_t row, int column) {
-  return send<std::wstring>([this, row, column] {
-    if (row >= list_.size()) return std::wstring();
-    return column == 0 ? list_.row(row).name : list_.row(row).status;
-  });
+  return send<std::wstring>([this, row, column] { return list_.column_text(row, column); });
 }
 
 std::wstring QueuedJobHost::row_directory(std::size_t row) {
-  return send<std::wstring>([this, row] { return row < list_.size() ? list_.row(row).directory : std::wstring(); });
+  return send<std::wstring>([this, row] { return list_.directory_of(row); });
 }
 
 void QueuedJobHost::enable_buttons(bool enabled) {

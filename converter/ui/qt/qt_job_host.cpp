@@ -59,16 +59,11 @@ std::size_t QtJobHost::row_count() {
 }
 
 std::wstring QtJobHost::row_text(std::size_t row, int column) {
-  return request<std::wstring>({}, [&](ReelwrightDialog& dialog) -> std::wstring {
-    if (row >= dialog.files().size()) return {};
-    return column == 0 ? dialog.files().row(row).name : dialog.files().row(row).status;
-  });
+  return request<std::wstring>({}, [&](ReelwrightDialog& dialog) { return dialog.files().column_text(row, column); });
 }
 
 std::wstring QtJobHost::row_directory(std::size_t row) {
-  return request<std::wstring>({}, [&](ReelwrightDialog& dialog) -> std::wstring {
-    return row < dialog.files().size() ? dialog.files().row(row).directory : std::wstring();
-  });
+  return request<std::wstring>({}, [&](ReelwrightDialog& dialog) { return dialog.files().directory_of(row); });
 }
 
 void QtJobHost::enable_buttons(bool enabled) {
