@@ -110,18 +110,24 @@ void ConversionJob::convert_row(std::size_t row) {
   std::vector<std::wstring> failures;
   const std::uint64_t run_id = state_.begin_tool_run();
   std::string why;
-  const auto process = platform::Process::start(program, arguments, streams, &why);
+  // The reader logs the tool's lines under the run lock, so starting the tool and logging its start
+  // under that lock keeps the start line ahead of anything the tool prints, however fast it is.
+  const auto process = state_.with_run([&](ToolRun& run) {
+    auto started = platform::Process::start(program, arguments, streams, &why);
+    if (!started) {
+      state_.end_run_locked(run, run_id);
+    } else {
+      host_.post_log_line(job_texts::file_started(name));
+      if (run.id == run_id) run.process = started;
+    }
+    return started;
+  });
   ToolRun outcome;
   std::optional<int> exit_code;
   if (!process) {
-    state_.with_run([&](ToolRun& run) { state_.end_run_locked(run, run_id); });
     failures.push_back(std::wstring(tool_name) + L" 无法启动: " + platform::wide_from_path(program) + L" (" +
                        wide(why) + L")");
   } else {
-    host_.post_log_line(job_texts::file_started(name));
-    state_.with_run([&](ToolRun& run) {
-      if (run.id == run_id) run.process = process;
-    });
     if (h265) {
       // ffmpeg's output is not read, so its end is all there is to wait for.
       process->wait();
