@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <thread>
 
 #include "converter/core/job_texts.h"
@@ -70,6 +71,11 @@ TEST_F(JobFixture, ErrorMarkerIsLoggedAndTheRowIsNotDone) {
 struct FailureCase {
   const char* script;
   const wchar_t* logged;
+
+  // Names the case by its script instead of the bytes of its pointers in test listings.
+  friend void PrintTo(const FailureCase& failure, std::ostream* out) {
+    for (const char* c = failure.script; *c != '\0'; ++c) *out << (*c == '\n' ? std::string(" | ") : std::string(1, *c));
+  }
 };
 
 std::string case_name(const ::testing::TestParamInfo<FailureCase>& param) {
