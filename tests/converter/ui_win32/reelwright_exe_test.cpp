@@ -30,11 +30,14 @@ BOOL CALLBACK match_window(HWND window, LPARAM context) {
   // "#32770" is the class of every dialog window.
   if (owner != wanted.process_id || std::wstring(class_name) != L"#32770") return TRUE;
   if (win32test::window_text(window) != wanted.caption) return TRUE;
+  // A dialog box is shown only once all its controls exist and it has initialised; before that its
+  // controls may still be without their texts.
+  if (!IsWindowVisible(window)) return TRUE;
   wanted.found = window;
   return FALSE;
 }
 
-// The dialog window with this caption that belongs to the given process: other test programs
+// The shown dialog window with this caption that belongs to the given process: other test programs
 // running at the same time show dialogs with the same caption.
 HWND find_window_of(DWORD process_id, const wchar_t* caption) {
   Search search{process_id, caption, nullptr};
