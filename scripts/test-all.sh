@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up the machine, then builds and runs every test: Linux (plain, with ASan + UBSan, and
-# nexa's tests with TSan), the fuzz targets for a bounded time, and the 32-bit Windows cross
+# the multithreaded parts (nexa, the conversion job) with TSan), the fuzz targets for a bounded time, and the 32-bit Windows cross
 # build under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,10 +21,13 @@ cmake --build build-asan
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
   ctest --test-dir build-asan --output-on-failure -j "$jobs"
 
-step "nexa tests with ThreadSanitizer"
+# The window tests stay out: Qt's own atomics are not instrumented, so TSan reports its signal
+# plumbing, not our code.
+step "nexa and conversion job tests with ThreadSanitizer"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRW_SANITIZE=thread >/dev/null
-cmake --build build-tsan --target nexa_tests
+cmake --build build-tsan --target nexa_tests converter_job_tests
 TSAN_OPTIONS=halt_on_error=1 build-tsan/bin/nexa_tests
+TSAN_OPTIONS=halt_on_error=1 build-tsan/bin/converter_job_tests
 
 step "Fuzz targets, ${fuzz_seconds} s each"
 ./scripts/fuzz.sh "$fuzz_seconds"
