@@ -76,6 +76,7 @@ int main(int argc, char** argv) {
   const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
   const platform::Path recording = folder / "bench-256mib.rkv";
   const platform::Path copy = folder / "bench-256mib.copy";
+  std::filesystem::create_directories(folder);
   write_recording(recording);
   std::fprintf(stderr, "recording: %s, %llu bytes\n", recording.string().c_str(),
                static_cast<unsigned long long>(std::filesystem::file_size(recording)));

@@ -122,7 +122,8 @@ bool CRKVFileReader::ReadFrame(RkvFrame& frame) {
   // before anything is allocated for it.
   if (length == 0 || length > frame_area_end_ - position_) return false;
 
-  std::unique_ptr<std::uint8_t[]> payload(new (std::nothrow) std::uint8_t[length]());
+  // Not zeroed: a payload that cannot be read whole is dropped, so no unread byte is ever used.
+  std::unique_ptr<std::uint8_t[]> payload(new (std::nothrow) std::uint8_t[length]);
   if (!payload || read_bytes(payload.get(), length) < length) return false;
 
   if (version_ == 3) {

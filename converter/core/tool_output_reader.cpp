@@ -8,7 +8,8 @@
 
 namespace {
 // How long one wait for output lasts before the stop request and the watchdog are looked at.
-constexpr int kWakeMs = 10;
+// Short, because the job's end waits for the reader to notice its stop request.
+constexpr int kWakeMs = 1;
 constexpr std::size_t kChunk = 64 * 1024;
 }  // namespace
 
