@@ -2,7 +2,6 @@
 
 #include <windows.h>
 
-#include <system_error>
 #include <vector>
 
 #include "platform/text.h"
@@ -20,20 +19,6 @@ bool seek(std::FILE* file, std::int64_t offset, int origin) {
 }
 
 std::int64_t tell(std::FILE* file) { return _ftelli64(file); }
-
-std::int64_t file_size(std::FILE* file) {
-  const std::int64_t here = tell(file);
-  if (here < 0 || !seek(file, 0, SEEK_END)) return -1;
-  const std::int64_t size = tell(file);
-  if (!seek(file, here, SEEK_SET)) return -1;
-  return size;
-}
-
-bool delete_file(const Path& path) {
-  std::error_code error;
-  std::filesystem::remove(path, error);
-  return !error;
-}
 
 Path path_from_wide(std::wstring_view text) { return Path(std::wstring(text)); }
 
