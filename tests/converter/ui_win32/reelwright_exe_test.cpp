@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -54,23 +55,60 @@ HWND wait_for_window(DWORD process_id, const wchar_t* caption, std::chrono::seco
   }
 }
 
-TEST(ReelwrightExe, OpensItsWindowAndEndsWhenItCloses) {
-  const auto program = testsupport::built_program("Reelwright");
-  std::string error;
-  const auto process = platform::Process::start(program, {program.wstring()}, {}, &error);
-  ASSERT_TRUE(process) << error;
-  const wchar_t* caption = L"录像文件转码工具V3.2-20180525";
-  HWND window = wait_for_window(GetProcessId(process->impl().process), caption, std::chrono::seconds(30));
-  if (window == nullptr) process->terminate(1);
-  ASSERT_NE(window, nullptr);
+const wchar_t* const kCaption = L"录像文件转码工具V3.2-20180525";
+
+// The shipped program, started as a user starts it; ended by force if a test leaves it running.
+class ReelwrightExe : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const auto program = testsupport::built_program("Reelwright");
+    std::string error;
+    process = platform::Process::start(program, {program.wstring()}, {}, &error);
+    ASSERT_TRUE(process) << error;
+    process_id = GetProcessId(process->impl().process);
+    window = wait_for_window(process_id, kCaption, std::chrono::seconds(30));
+    ASSERT_NE(window, nullptr);
+  }
+
+  void TearDown() override {
+    if (process && !process->exit_code()) process->terminate(1);
+  }
+
+  // Closes the window as its close box does and expects the program to end cleanly.
+  void close_and_expect_a_clean_end() {
+    PostMessageW(window, WM_CLOSE, 0, 0);
+    ASSERT_TRUE(process->wait_for(20000));
+    EXPECT_EQ(process->exit_code(), 0);
+  }
+
+  std::shared_ptr<platform::Process> process;
+  DWORD process_id = 0;
+  HWND window = nullptr;
+};
+
+TEST_F(ReelwrightExe, OpensItsWindowAndEndsWhenItCloses) {
   EXPECT_NE(GetDlgItem(window, 1004), nullptr);
   EXPECT_EQ(win32test::window_text(GetDlgItem(window, 1003)), L"转码");
+  close_and_expect_a_clean_end();
+}
 
-  PostMessageW(window, WM_CLOSE, 0, 0);
-  const bool ended = process->wait_for(20000);
-  if (!ended) process->terminate(1);
-  ASSERT_TRUE(ended);
-  EXPECT_EQ(process->exit_code(), 0);
+TEST_F(ReelwrightExe, SystemMenuAboutItemOpensTheAboutBoxAndItsButtonClosesIt) {
+  // 0x0010 is the About item the program adds to its system menu.
+  PostMessageW(window, WM_SYSCOMMAND, 0x0010, 0);
+  HWND about = wait_for_window(process_id, L"关于 Reelwright", std::chrono::seconds(30));
+  ASSERT_NE(about, nullptr);
+  EXPECT_EQ(GetWindow(about, GW_OWNER), window) << "the About box belongs to the converter's window";
+  EXPECT_EQ(win32test::window_text(GetDlgItem(about, IDOK)), L"确定");
+  EXPECT_FALSE(IsWindowEnabled(window)) << "the About box is modal";
+
+  PostMessageW(about, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (IsWindow(about) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  EXPECT_FALSE(IsWindow(about));
+  EXPECT_TRUE(IsWindowEnabled(window));
+  close_and_expect_a_clean_end();
 }
 
 }  // namespace
