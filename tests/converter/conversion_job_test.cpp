@@ -176,6 +176,18 @@ TEST_F(JobFixture, RowsAlreadyDoneStartNoTool) {
   EXPECT_TRUE(host.buttons_enabled());
 }
 
+TEST_F(JobFixture, WithoutTheOutputPipeNothingIsConvertedAndTheJobStillEnds) {
+  add_recording("cam1.rkv");
+  tools.script("StreamPacker", "args\navi\nprint @@[cv]+cam1>##<Progress:100\\r\\n\n");
+  state.tool_output_pipe.reset();
+  run_job();
+  EXPECT_EQ(messages(), (std::vector<std::wstring>{L"转码服务启动...", L"错误信息:信息管道不可用, 无法转码.",
+                                                   L"转码服务结束..."}));
+  EXPECT_TRUE(tools.recorded_arguments("StreamPacker").empty());
+  EXPECT_NE(list.row(0).status, kDone);
+  EXPECT_TRUE(host.buttons_enabled());
+}
+
 TEST_F(JobFixture, RowAddedDuringTheJobIsLeftForTheNextJob) {
   add_recording("cam1.rkv");
   const auto later = folder / "cam2.rkv";
