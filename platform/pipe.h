@@ -44,6 +44,8 @@ class Pipe {
 
  private:
   Pipe(NativeHandle read_end, NativeHandle write_end) : read_(read_end), write_(write_end) {}
+  // Closes one end (each platform side has its own) and marks it closed.
+  static void close_end(NativeHandle& end);
 
   NativeHandle read_ = kNoHandle;
   NativeHandle write_ = kNoHandle;

@@ -6,17 +6,13 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <utility>
 
 namespace platform {
-namespace {
 
-void close_handle(NativeHandle& handle) {
+void Pipe::close_end(NativeHandle& handle) {
   if (handle != kNoHandle) ::close(static_cast<int>(handle));
   handle = kNoHandle;
 }
-
-}  // namespace
 
 std::optional<Pipe> Pipe::create(std::size_t buffer_size) {
   int ends[2];
@@ -25,24 +21,6 @@ std::optional<Pipe> Pipe::create(std::size_t buffer_size) {
   if (buffer_size > 0) ::fcntl(ends[1], F_SETPIPE_SZ, static_cast<int>(buffer_size));
 #endif
   return Pipe(ends[0], ends[1]);
-}
-
-Pipe::Pipe(Pipe&& other) noexcept
-    : read_(std::exchange(other.read_, kNoHandle)), write_(std::exchange(other.write_, kNoHandle)) {}
-
-Pipe& Pipe::operator=(Pipe&& other) noexcept {
-  if (this != &other) {
-    close_handle(read_);
-    close_handle(write_);
-    read_ = std::exchange(other.read_, kNoHandle);
-    write_ = std::exchange(other.write_, kNoHandle);
-  }
-  return *this;
-}
-
-Pipe::~Pipe() {
-  close_handle(read_);
-  close_handle(write_);
 }
 
 std::optional<std::size_t> Pipe::peek() const { return wait_readable(0); }
@@ -79,8 +57,5 @@ bool Pipe::write(const void* data, std::size_t size) const {
   }
   return true;
 }
-
-void Pipe::close_read_end() { close_handle(read_); }
-void Pipe::close_write_end() { close_handle(write_); }
 
 }  // namespace platform

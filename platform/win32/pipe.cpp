@@ -2,43 +2,23 @@
 
 #include <windows.h>
 
-#include <utility>
-
 namespace platform {
 namespace {
 
 HANDLE as_handle(NativeHandle h) { return reinterpret_cast<HANDLE>(h); }
 
-void close_handle(NativeHandle& handle) {
+}  // namespace
+
+void Pipe::close_end(NativeHandle& handle) {
   if (handle != kNoHandle) CloseHandle(as_handle(handle));
   handle = kNoHandle;
 }
-
-}  // namespace
 
 std::optional<Pipe> Pipe::create(std::size_t buffer_size) {
   HANDLE read_end = nullptr;
   HANDLE write_end = nullptr;
   if (!CreatePipe(&read_end, &write_end, nullptr, static_cast<DWORD>(buffer_size))) return std::nullopt;
   return Pipe(reinterpret_cast<NativeHandle>(read_end), reinterpret_cast<NativeHandle>(write_end));
-}
-
-Pipe::Pipe(Pipe&& other) noexcept
-    : read_(std::exchange(other.read_, kNoHandle)), write_(std::exchange(other.write_, kNoHandle)) {}
-
-Pipe& Pipe::operator=(Pipe&& other) noexcept {
-  if (this != &other) {
-    close_handle(read_);
-    close_handle(write_);
-    read_ = std::exchange(other.read_, kNoHandle);
-    write_ = std::exchange(other.write_, kNoHandle);
-  }
-  return *this;
-}
-
-Pipe::~Pipe() {
-  close_handle(read_);
-  close_handle(write_);
 }
 
 std::optional<std::size_t> Pipe::peek() const {
@@ -77,8 +57,5 @@ bool Pipe::write(const void* data, std::size_t size) const {
   }
   return true;
 }
-
-void Pipe::close_read_end() { close_handle(read_); }
-void Pipe::close_write_end() { close_handle(write_); }
 
 }  // namespace platform
