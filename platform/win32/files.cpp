@@ -2,9 +2,8 @@
 
 #include <windows.h>
 
-#include <vector>
-
 #include "platform/text.h"
+#include "platform/win32/impl.h"
 
 namespace platform {
 
@@ -27,13 +26,7 @@ std::wstring wide_from_path(const Path& path) { return path.native(); }
 std::string display_text(const Path& path) { return ansi_from_wide(path.native()); }
 
 Path executable_path() {
-  std::vector<wchar_t> buffer(MAX_PATH);
-  for (;;) {
-    const DWORD n = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
-    if (n == 0) return {};
-    if (n < buffer.size()) return Path(std::wstring(buffer.data(), n));
-    buffer.resize(buffer.size() * 2);
-  }
+  return module_file_path(nullptr);
 }
 
 }  // namespace platform
