@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
+#include <utility>
 
 #include "nexa/atomic.h"
 
@@ -29,38 +30,53 @@ io_pool_t::~io_pool_t() { stop(); }
 void io_pool_t::add_user() { _atomic_inc(&users_); }
 
 void io_pool_t::remove_user() {
-  if (_atomic_dec(&users_) == 0 && hold_last_user_ms_ != 0) rk_sleep(hold_last_user_ms_);
+  // Read first: once the count is 0 the pool may be gone.
+  const std::uint32_t hold = hold_last_user_ms_;
+  if (_atomic_dec(&users_) == 0 && hold != 0) rk_sleep(hold);
 }
 
 void io_pool_t::grow(std::int32_t count) {
   count = std::min(count, kMaxThreads);
+  std::lock_guard<std::mutex> hold(threads_lock_);
+  if (stopped_) return;
   for (std::int32_t running = threads_count(); running < count; ++running) {
-    threads_[running] = new std::thread([this] { service_.run(); });
+    threads_[running] = new std::thread([this, running] {
+      // Noted before the first handler runs, so that a handler can always tell that it runs
+      // on the pool (see retire), even before grow has stored this thread.
+      ids_[running].store(std::this_thread::get_id(), std::memory_order_release);
+      service_.run();
+    });
     threads_count_.store(running + 1, std::memory_order_release);
   }
 }
 
 bool io_pool_t::runs_on_this_thread() const {
   const std::thread::id self = std::this_thread::get_id();
-  for (std::thread* thread : threads_) {
-    if (thread && thread->get_id() == self) return true;
+  for (const std::atomic<std::thread::id>& id : ids_) {
+    if (id.load(std::memory_order_acquire) == self) return true;
   }
   return false;
 }
 
 void io_pool_t::stop() {
-  if (stopped_.exchange(true)) return;
+  {
+    std::lock_guard<std::mutex> hold(threads_lock_);
+    if (stopped_) return;
+    stopped_ = true;  // no thread is added from now on
+  }
   while (_atomic_add(&users_, 0) != 0) rk_sleep(1);
   guard_.reset();
   service_.stop();
-  for (std::thread*& thread : threads_) {
+  std::thread* threads[kMaxThreads] = {nullptr, nullptr};
+  {
+    std::lock_guard<std::mutex> hold(threads_lock_);
+    for (std::int32_t i = 0; i < kMaxThreads; ++i) threads[i] = std::exchange(threads_[i], nullptr);
+    threads_count_.store(0, std::memory_order_release);
+  }
+  for (std::thread* thread : threads) {
     if (thread && thread->joinable()) thread->join();
-  }
-  for (std::thread*& thread : threads_) {
     delete thread;
-    thread = nullptr;
   }
-  threads_count_.store(0, std::memory_order_release);
 }
 
 void retire(std::shared_ptr<io_pool_t> pool) {

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <thread>
 
@@ -44,8 +45,13 @@ class io_pool_t {
   std::optional<boost::asio::executor_work_guard<boost::asio::io_context::executor_type>> guard_;
   // Read without the shared pool's lock by its fast path.
   std::atomic<std::int32_t> threads_count_{0};
+  // Guards the thread slots and the stopped flag: growing and stopping may meet (a handler
+  // that ends the pool's owner stops it while the owner's thread may still be growing it).
+  std::mutex threads_lock_;
   std::thread* threads_[kMaxThreads] = {nullptr, nullptr};
-  std::atomic<bool> stopped_{false};
+  // Each worker's id, noted by the worker itself before it runs any handler.
+  std::atomic<std::thread::id> ids_[kMaxThreads] = {};
+  bool stopped_ = false;
 };
 
 // Stops the pool and lets the caller's share of it go. On one of the pool's own threads (a

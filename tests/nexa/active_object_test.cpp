@@ -131,23 +131,29 @@ TEST(NexaActiveObject, ThreadsMakingTheFirstPostTogetherShareOneStrand) {
 // Member calls get copies of their text arguments, so the caller's buffer may go at once.
 class named_t : public nexa::bio_base_t<named_t>, public nexa::active_object_tt<named_t> {
  public:
-  explicit named_t(std::string& out) : out_(out) {}
-  void rename(const char* name, int suffix) { out_ = std::string(name) + std::to_string(suffix); }
+  named_t(std::string& out, std::atomic<bool>& done) : out_(out), done_(done) {}
+  void rename(const char* name, int suffix) {
+    out_ = std::string(name) + std::to_string(suffix);
+    done_ = true;
+  }
 
  private:
   std::string& out_;
+  std::atomic<bool>& done_;
 };
 
 TEST(NexaActiveObject, PostedMemberCallsKeepCopiesOfTexts) {
   std::string out;
-  named_t* named = named_t::create(out);
+  std::atomic<bool> done{false};
+  named_t* named = named_t::create(out, done);
   {
     std::string name = "camera-";
     named->post_call(&named_t::rename, name.c_str(), 3);
     name.assign(name.size(), 'x');
   }
   named->release();
-  ASSERT_TRUE(eventually([&] { return out == "camera-3"; }));
+  ASSERT_TRUE(eventually([&] { return done.load(); }));
+  EXPECT_EQ(out, "camera-3");
 }
 
 }  // namespace
