@@ -1,5 +1,7 @@
 #include "nexa/callback.h"
 
+#include <cstdlib>
+
 #include "nexa/atomic.h"
 #include "nexa/callback_holder.h"
 #include "nexa/memory.h"
@@ -55,20 +57,25 @@ void post_to_strand(callback_m* callback, void* strand) {
 
 int32_t callback_sizeofobject(void) { return static_cast<int32_t>(sizeof(callback_m)); }
 
+// Every callback's life passes through create, retain and release, so these use the heap and
+// the interlocked operations directly (the same ones mem_zalloc and _atomic_inc/_atomic_dec
+// wrap) instead of calling the exports.
 callback_m* callback_create(void) {
-  auto* callback = static_cast<callback_m*>(mem_zalloc(sizeof(callback_m)));
+  auto* callback = static_cast<callback_m*>(std::calloc(1, sizeof(callback_m)));
   if (callback) callback->count = 1;
   return callback;
 }
 
-int32_t callback_retain(callback_m* callback) { return _atomic_inc(&callback->count); }
+int32_t callback_retain(callback_m* callback) {
+  return __atomic_add_fetch(&callback->count, 1, __ATOMIC_SEQ_CST);
+}
 
 int32_t callback_release(callback_m* callback) {
-  const int32_t left = _atomic_dec(&callback->count);
+  const int32_t left = __atomic_sub_fetch(&callback->count, 1, __ATOMIC_SEQ_CST);
   if (left == 0) {
     callback_reset(callback);
     drop_strand(callback);
-    mem_free(callback);
+    std::free(callback);
   }
   return left;
 }
