@@ -49,7 +49,8 @@ double reader_draining(const std::filesystem::path& file) {
   CountingHost host;
   ToolOutputReader reader(state, host, JobTimings{});
   reader.start();
-  state.begin_tool_run();
+  state.set_job_rows({L"cam1.rkv"});
+  state.begin_tool_run(0);
   const platform::Pipe& pipe = *state.tool_output_pipe;
   platform::StandardStreams streams;
   streams.output = platform::ChildStream::of(pipe.write_end());

@@ -3,6 +3,7 @@
 #include "converter/core/file_list.h"
 #include "converter/core/job_texts.h"
 #include "converter/core/marker_line.h"
+#include "converter/core/tool_exit_watcher.h"
 
 namespace {
 
@@ -21,6 +22,31 @@ TEST(JobTexts, ActivityIsOneToThreeDots) {
 TEST(JobTexts, StillConvertingLine) {
   const std::wstring line = job_texts::still_converting(L"cam1", 120);
   EXPECT_EQ(line.substr(24), L"转码任务[cam1]已转码 120 S ... ");
+}
+
+// The line falls due on whole periods and names the period's mark, however late the tick.
+TEST(ToolExitWatcher, StillConvertingLineFallsOnWholePeriods) {
+  using namespace std::chrono;
+  struct Case {
+    milliseconds age;
+    long long logged_before;
+    std::optional<long long> seconds;
+    long long logged_after;
+  };
+  const Case cases[] = {
+      {59'990ms, 0, std::nullopt, 0},
+      {60'000ms, 0, 60, 1},
+      {61'020ms, 0, 60, 1},  // a late tick still says 60 S
+      {61'020ms, 1, std::nullopt, 1},
+      {121'500ms, 1, 120, 2},
+      {185'000ms, 1, 180, 3},  // a tick that slept past a whole period logs the latest once
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.age.count());
+    long long logged = c.logged_before;
+    EXPECT_EQ(still_converting_seconds(c.age, 60s, logged), c.seconds);
+    EXPECT_EQ(logged, c.logged_after);
+  }
 }
 
 TEST(MarkerLine, ParsesProgressErrorAndOtherLines) {

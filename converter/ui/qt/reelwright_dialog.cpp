@@ -33,10 +33,12 @@ QString to_qt(const std::wstring& text) { return QString::fromStdWString(text); 
 
 }  // namespace
 
-ReelwrightDialog::ReelwrightDialog(QWidget* parent)
+ReelwrightDialog::ReelwrightDialog(QWidget* parent) : ReelwrightDialog(std::make_unique<JobState>(), parent) {}
+
+ReelwrightDialog::ReelwrightDialog(std::unique_ptr<JobState> job_state, QWidget* parent)
     : QDialog(parent),
       tools_(find_tools(platform::executable_directory())),
-      job_state_(std::make_unique<JobState>()),
+      job_state_(std::move(job_state)),
       job_host_(std::make_unique<QtJobHost>(this)) {
   setWindowTitle(kCaption);
   setWindowIcon(QIcon(QPixmap(reelwright_icon_xpm)));
@@ -50,6 +52,7 @@ ReelwrightDialog::ReelwrightDialog(QWidget* parent)
 
   if (!job_state_->tool_output_pipe) {
     QMessageBox::critical(this, QStringLiteral("错误"), QStringLiteral("初始化信息管道信息失败."));
+    return;  // the window stays, without the memory panel's figures and timer
   }
   refresh_memory_panel();
   memory_timer_ = new QTimer(this);

@@ -35,6 +35,8 @@ class ReelwrightDialog : public QDialog {
   static constexpr int kMemoryRefreshMs = 2000;
 
   explicit ReelwrightDialog(QWidget* parent = nullptr);
+  // With a job state of the caller's (the tests hand in one without a pipe).
+  explicit ReelwrightDialog(std::unique_ptr<JobState> job_state, QWidget* parent = nullptr);
   ~ReelwrightDialog() override;
 
   // What the file chooser hands back: adds a row per path, skipping names already listed.
