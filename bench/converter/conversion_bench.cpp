@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const auto units = rkvtools::split_access_units(rkvtools::read_file(stream), rkvtools::Codec::h264);
-  rkvtools::RecordingSpec plan;
+  rkvtools::RecordingPlan plan;
   plan.version = 3;
   for (std::size_t i = 0; i < units.size(); ++i) {
     const bool key = rkvtools::is_key_access_unit(units[i], rkvtools::Codec::h264);

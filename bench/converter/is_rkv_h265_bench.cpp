@@ -31,7 +31,7 @@ constexpr double kGoal = 1.25;
 void write_recording(const platform::Path& path) {
   std::FILE* file = platform::open_for_writing(path);
   if (file == nullptr) throw std::runtime_error("cannot create " + path.string());
-  rkvtools::RecordingSpec plan;
+  rkvtools::RecordingPlan plan;
   plan.version = 3;
   plan.seek_index = false;
   const rkvtools::Bytes header = rkvtools::build_recording(plan);

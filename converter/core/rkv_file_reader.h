@@ -47,6 +47,11 @@ class CRKVFileReader {
   // Reads the next frame record; false at the end of the frame area or at a damaged record,
   // with every output zero.
   bool ReadFrame(RkvFrame& frame);
+  // The converter's walk over the records, shared by the stream copy and the packer: the next
+  // record, until the end of the data or until a record with a code above kLastCopiedCode or a
+  // payload above kMaxPayload, which is itself still returned and ends the walk.
+  bool NextFrame(RkvFrame& frame);
+  static constexpr bool IsH265Code(std::uint32_t code) { return code >= kFirstH265Code && code <= kLastH265Code; }
   // Reads all remaining frame records and appends their payloads, unchanged, to the stream file
   // when one is given (and can be created).
   StreamSummary ExtractStream(const platform::Path* stream_path);
@@ -72,4 +77,5 @@ class CRKVFileReader {
   std::int64_t position_ = 0;
   std::int64_t frame_area_end_ = 0;
   std::int64_t index_start_ = -1;  // where a version 3 seek index begins, if the file has one
+  bool walk_ended_ = false;
 };

@@ -97,7 +97,7 @@ void ToolOutputReader::handle_line() {
         // Progress after the run has ended would overwrite the row's final status.
         if (run.id == 0) return;
         if (state_.shows_on_run_row_locked(run, marker.name)) host_.post_file_progress(marker.name, marker.value);
-        if (marker.value == L"100") {
+        if (marker.value == kProgressDone) {
           run.reported_done = true;
           state_.end_run_locked(run, run.id);
         }

@@ -77,7 +77,7 @@ TEST_F(Cli, SkippedInputsAreNamedAndFailTheRun) {
 
 // The reader's and the job's diagnostics on both streams come out in the order they happened.
 TEST_F(Cli, DiagnosticsOfBothStreamsStayInOrder) {
-  rkvtools::RecordingSpec plan;
+  rkvtools::RecordingPlan plan;
   plan.version = 2;
   rkvtools::Bytes bytes = rkvtools::build_recording(plan);
   bytes.resize(100);  // the magic, then a header cut short

@@ -19,10 +19,10 @@ using testsupport::capture_output;
 
 class IsRkvH265Test : public testing::Test {
  protected:
-  std::wstring write(const std::wstring& relative, int version, std::vector<rkvtools::FrameSpec> frames) {
+  std::wstring write(const std::wstring& relative, int version, std::vector<rkvtools::FramePlan> frames) {
     const platform::Path path = dir_ / platform::path_from_wide(relative);
     std::filesystem::create_directories(path.parent_path());
-    rkvtools::RecordingSpec plan;
+    rkvtools::RecordingPlan plan;
     plan.version = version;
     plan.frames = std::move(frames);
     EXPECT_TRUE(rkvtools::write_file(path, rkvtools::build_recording(plan)));
@@ -118,7 +118,7 @@ TEST_F(IsRkvH265Test, RealEncoderStreamComesOutUnchanged) {
   const auto units = rkvtools::split_access_units(stream, rkvtools::Codec::h265);
   ASSERT_EQ(units.size(), 30u);
 
-  std::vector<rkvtools::FrameSpec> frames;
+  std::vector<rkvtools::FramePlan> frames;
   bool odd_length = false;
   for (std::size_t i = 0; i < units.size(); ++i) {
     odd_length |= units[i].size() % 4 != 0;
