@@ -22,6 +22,9 @@ bool CRKVFileReader::OpenRKVFile(const platform::Path& path) {
     std::fprintf(stderr, "Open file %s failed.\n", platform::display_text(path).c_str());
     return false;
   }
+  // Large reads: a recording is read from start to end once.
+  if (!read_buffer_) read_buffer_ = std::make_unique<char[]>(kFileBufferSize);
+  std::setvbuf(file_, read_buffer_.get(), _IOFBF, kFileBufferSize);
 
   char magic[rkv::kMagicSize + 1] = {};  // one more byte keeps the text terminated
   if (read_bytes(magic, rkv::kMagicSize) < rkv::kMagicSize) {
@@ -160,16 +163,20 @@ bool CRKVFileReader::NextFrame(RkvFrame& frame) {
 StreamSummary CRKVFileReader::ExtractStream(const platform::Path* stream_path) {
   StreamSummary summary;
   std::FILE* stream = stream_path != nullptr ? platform::open_for_writing(*stream_path) : nullptr;
+  std::unique_ptr<char[]> write_buffer;
+  if (stream != nullptr) {
+    write_buffer = std::make_unique<char[]>(kFileBufferSize);
+    std::setvbuf(stream, write_buffer.get(), _IOFBF, kFileBufferSize);
+  }
 
+  // The payloads go out in large writes; the file is complete once closed below (nothing reads
+  // it before), so flushing after every frame would only cost a system call per frame.
   RkvFrame frame;
   while (NextFrame(frame)) {
     ++summary.frames;
     summary.bytes += frame.length;
     if (IsH265Code(frame.frame_type)) summary.h265 = true;
-    if (stream != nullptr) {
-      std::fwrite(frame.payload.get(), 1, frame.length, stream);
-      std::fflush(stream);
-    }
+    if (stream != nullptr) std::fwrite(frame.payload.get(), 1, frame.length, stream);
   }
 
   if (stream != nullptr) std::fclose(stream);

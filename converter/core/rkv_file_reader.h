@@ -68,7 +68,10 @@ class CRKVFileReader {
   void locate_frame_area(std::int64_t header_size);
   std::size_t read_bytes(void* buffer, std::size_t size);
 
+  static constexpr std::size_t kFileBufferSize = 1 << 20;
+
   std::FILE* file_ = nullptr;
+  std::unique_ptr<char[]> read_buffer_;  // the open file's stdio buffer
   int version_ = 2;  // a new reader assumes version 2 until a magic is recognised
   rkv::RkVideoFileHead_V1 head_v1_{};
   rkv::RkVideoFileHead_V2 head_v2_{};
