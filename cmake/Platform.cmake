@@ -6,7 +6,7 @@ if(WIN32)
   # Static runtime: the programs and DLLs need no libgcc/libstdc++/winpthread DLL beside them.
   string(APPEND CMAKE_EXE_LINKER_FLAGS " -static")
   string(APPEND CMAKE_SHARED_LINKER_FLAGS " -static")
-  # The Overview's Windows names: nexa.dll, not libnexa.dll.
+  # Windows library names carry no prefix: nexa.dll, not libnexa.dll.
   set(CMAKE_SHARED_LIBRARY_PREFIX "")
   set(CMAKE_SHARED_MODULE_PREFIX "")
 

@@ -6,7 +6,8 @@ namespace platform {
 
 // Returns a stream on the process's original standard output and points the C runtime's
 // stdout at standard error from then on, so that diagnostic prints no longer mix with the
-// program's own output. Null when that is not possible (stdout is then left as it was).
+// program's own output; stdout is unbuffered from then on, as standard error is, so the two
+// keep their order. Null when that is not possible (stdout is then left as it was).
 std::FILE* divert_standard_output();
 
 bool is_terminal(std::FILE* stream);

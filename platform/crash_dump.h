@@ -12,4 +12,19 @@ namespace platform {
 
 void install_crash_dump_handler();
 
+// Gives the calling thread, for as long as the object lives, the room the crash handler needs to
+// run when that thread's own stack has overflowed. On POSIX the handler runs on an alternate
+// signal stack, which every thread needs one of its own; Windows needs nothing of this kind.
+// Make one at the top of every long-lived thread the program starts.
+class CrashDumpStack {
+ public:
+  CrashDumpStack();
+  ~CrashDumpStack();
+  CrashDumpStack(const CrashDumpStack&) = delete;
+  CrashDumpStack& operator=(const CrashDumpStack&) = delete;
+
+ private:
+  void* memory_ = nullptr;
+};
+
 }  // namespace platform

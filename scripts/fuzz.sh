@@ -16,5 +16,14 @@ for target in build-fuzz/bin/fuzz_*; do
   args=(-max_total_time="$seconds" -close_fd_mask=3 -print_final_stats=1 -rss_limit_mb=2048)
   [ -f "$dict" ] && args+=(-dict="$dict")
   echo "fuzzing $name for $seconds s"
-  "$target" "${args[@]}" "$corpus" 2>&1 | tail -n 12
+  # The whole output goes to a log; a finding's report is shown in full, a clean run's summary
+  # only.
+  log=build-fuzz/$name.log
+  if "$target" "${args[@]}" "$corpus" >"$log" 2>&1; then
+    tail -n 12 "$log"
+  else
+    cat "$log"
+    echo "fuzz.sh: $name found a fault (full log: $log)" >&2
+    exit 1
+  fi
 done

@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  libboost-dev libgtest-dev googletest libbenchmark-dev libpugixml-dev
+  libboost-dev libgtest-dev googletest libpugixml-dev
   qt6-base-dev fonts-wqy-microhei
   ffmpeg
   clang libclang-rt-14-dev

@@ -38,8 +38,9 @@ cmake -S . -B build-win32 -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw-
 cmake --build build-win32
 # The window tests need an X server: the session starts its own Xvfb, away from any desktop.
 unset DISPLAY
-./scripts/wine-session.sh start build-win32
+# Set before the start, so that a start that fails half-way leaves no Xvfb or wineserver behind.
 trap './scripts/wine-session.sh stop build-win32' EXIT
+./scripts/wine-session.sh start build-win32
 WINEPREFIX=$PWD/build-win32/wineprefix ctest --test-dir build-win32 --output-on-failure -j "$jobs"
 
 step "All tests passed"

@@ -3,6 +3,8 @@
 # own services already running, so every test program starts in a fraction of a second and no
 # Wine helper process holds on to a test's output pipe.
 #
+# The session also maps the dialog font to a CJK font, so the window's Chinese texts show.
+#
 # Windows with windows (the converter's dialog) need an X server. Without a DISPLAY the session
 # starts its own Xvfb on a free display and notes it in BUILD_DIR/wine-display, where the build's
 # wine-run script (and so ctest) finds it; stop ends that Xvfb again.
@@ -12,6 +14,7 @@ action=$1
 build=$(cd "$2" && pwd)
 export WINEPREFIX=$build/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 display_file=$build/wine-display
+cjk_font="WenQuanYi Micro Hei"  # from fonts-wqy-microhei (scripts/setup.sh)
 xvfb_pid_file=$build/wine-xvfb.pid
 
 start_xvfb() {
@@ -48,6 +51,13 @@ case $action in
     # test program faults on purpose; report on the console only.
     wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
       </dev/null >/dev/null 2>&1
+    # The dialogs ask for "MS Shell Dlg", which Wine gives a font without Chinese glyphs: every
+    # Chinese text of the window would show as empty boxes. Map the dialog fonts to the CJK font
+    # setup.sh installs, so a person can read the window under Wine.
+    for face in 'MS Shell Dlg' 'MS Shell Dlg 2'; do
+      wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes' /v "$face" \
+        /t REG_SZ /d "$cjk_font" /f </dev/null >/dev/null 2>&1
+    done
     ;;
   stop)
     wineserver -k </dev/null >/dev/null 2>&1 || true

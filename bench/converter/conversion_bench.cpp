@@ -1,7 +1,7 @@
 // Converting a generated one-minute H.264 recording with reelwright-cli (reader, job, packer
 // and ffmpeg) against ffmpeg alone packing the same elementary stream:
 // `ffmpeg -f h264 -i ES -c copy OUT.avi`. Both run alternately from the page cache; medians are
-// compared. Goal: the conversion takes no more than 1.3x the time of ffmpeg alone.
+// compared. Goal: the conversion takes no more than 1.2x the time of ffmpeg alone.
 //
 //   bench_conversion [FOLDER] [ROUNDS] [SECONDS]
 #include <cstdio>
@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
       argc > 1 ? std::filesystem::path(argv[1]) : std::filesystem::temp_directory_path() / "rw-bench-conversion";
   const int rounds = argc > 2 ? std::atoi(argv[2]) : 5;
   const int length_s = argc > 3 ? std::atoi(argv[3]) : 60;
-  constexpr double kGoal = 1.3;
+  constexpr double kGoal = 1.2;
   std::filesystem::create_directories(folder);
 
   const auto bin = platform::executable_directory();
@@ -36,7 +36,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   const auto units = rkvtools::split_access_units(rkvtools::read_file(stream), rkvtools::Codec::h264);
-  rkvtools::RecordingSpec plan;
+  rkvtools::RecordingPlan plan;
   plan.version = 3;
   for (std::size_t i = 0; i < units.size(); ++i) {
     const bool key = rkvtools::is_key_access_unit(units[i], rkvtools::Codec::h264);

@@ -1,6 +1,6 @@
 // IsRkvH265 on a generated 256 MiB recording against a plain copy of the same file (read and
 // write with 1 MiB buffers). Both run from the page cache, alternately, several times; the
-// medians are compared. Goal: the reader takes no more than 1.25x the time of the copy.
+// medians are compared. Goal: the reader takes no longer than the copy (1.0x).
 //
 //   bench_is_rkv_h265 [FOLDER] [ROUNDS]
 #include <algorithm>
@@ -24,14 +24,14 @@ namespace {
 using bench::median;
 using bench::seconds;
 constexpr std::uint64_t kRecordingBytes = 256ull << 20;
-constexpr double kGoal = 1.25;
+constexpr double kGoal = 1.0;
 
 // A version 3 recording with H.265 frame codes and frame sizes of a few-Mbit/s camera: a large
 // key frame every 50 frames, 5 to 40 KiB otherwise; lengths are rarely multiples of 4.
 void write_recording(const platform::Path& path) {
   std::FILE* file = platform::open_for_writing(path);
   if (file == nullptr) throw std::runtime_error("cannot create " + path.string());
-  rkvtools::RecordingSpec plan;
+  rkvtools::RecordingPlan plan;
   plan.version = 3;
   plan.seek_index = false;
   const rkvtools::Bytes header = rkvtools::build_recording(plan);

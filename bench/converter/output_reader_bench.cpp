@@ -1,6 +1,6 @@
 // The output reader draining 10 MB of tool output (lines of 100 bytes, then the progress line
 // that ends the run) against cat of the same bytes through a pipe into a plain read loop.
-// Both run alternately; medians are compared. Goal: the reader takes no more than 5x.
+// Both run alternately; medians are compared. Goal: the reader takes no more than 3x.
 //
 //   bench_output_reader [FOLDER] [ROUNDS]
 #include <cstdio>
@@ -49,7 +49,8 @@ double reader_draining(const std::filesystem::path& file) {
   CountingHost host;
   ToolOutputReader reader(state, host, JobTimings{});
   reader.start();
-  state.begin_tool_run();
+  state.set_job_rows({L"cam1.rkv"});
+  state.begin_tool_run(0);
   const platform::Pipe& pipe = *state.tool_output_pipe;
   platform::StandardStreams streams;
   streams.output = platform::ChildStream::of(pipe.write_end());
@@ -69,7 +70,7 @@ int main(int argc, char** argv) {
   const std::filesystem::path folder =
       argc > 1 ? std::filesystem::path(argv[1]) : std::filesystem::temp_directory_path() / "rw-bench-reader";
   const int rounds = argc > 2 ? std::atoi(argv[2]) : 9;
-  constexpr double kGoal = 5.0;
+  constexpr double kGoal = 3.0;
   std::filesystem::create_directories(folder);
   const auto file = folder / "output.txt";
   {

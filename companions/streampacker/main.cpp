@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "companions/streampacker/stream_packer.h"
+#include "converter/core/marker_line.h"
 #include "converter/core/tool_paths.h"
 #include "platform/arguments.h"
 #include "platform/console.h"
@@ -19,7 +20,7 @@ int main(int argc, char** argv) {
   if (markers == nullptr) markers = stdout;
   if (arguments.size() != 3) {
     std::fputs("usage: StreamPacker RECORDING AVI\n", stderr);
-    const std::string line = streampacker::error_line("usage: StreamPacker RECORDING AVI");
+    const std::string line = error_marker_line("usage: StreamPacker RECORDING AVI");
     std::fwrite(line.data(), 1, line.size(), markers);
     std::fflush(markers);
     return 2;

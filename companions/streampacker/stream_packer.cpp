@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "companions/streampacker/video_stream.h"
+#include "converter/core/marker_line.h"
 #include "converter/core/recording_names.h"
 #include "converter/core/rkv_file_reader.h"
 #include "platform/process.h"
@@ -32,12 +33,6 @@ std::uint64_t timestamp_of(const RkvFrame& frame) {
 
 }  // namespace
 
-std::string progress_line(const std::wstring& name, int percent) {
-  return "@@[cv]+" + platform::ansi_from_wide(name) + ">##<Progress:" + std::to_string(percent) + "\r\n";
-}
-
-std::string error_line(const std::string& message) { return "@@[cv]-" + message + "\r\n"; }
-
 int pack(const std::wstring& recording, const std::wstring& avi, const platform::Path& ffmpeg, std::FILE* out) {
   const std::wstring name = base_name_of(recording).value_or(std::wstring(file_name_of(recording)));
   const platform::Path recording_path = platform::path_from_wide(recording);
@@ -45,7 +40,7 @@ int pack(const std::wstring& recording, const std::wstring& avi, const platform:
 
   CRKVFileReader reader;
   if (!reader.OpenRKVFile(recording_path)) {
-    emit(out, error_line("cannot open the recording"));
+    emit(out, error_marker_line("cannot open the recording"));
     return 1;
   }
 
@@ -57,23 +52,17 @@ int pack(const std::wstring& recording, const std::wstring& avi, const platform:
   RkvFrame frame;
   bool more = true;
   std::int64_t consumed = 0;
-  while (probe.size() < kProbeFrames && (more = reader.ReadFrame(frame))) {
+  while (probe.size() < kProbeFrames && (more = reader.NextFrame(frame))) {
     consumed += frame.length;
-    const bool stop_after = frame.frame_type > CRKVFileReader::kLastCopiedCode;
     if (is_video_payload(frame.frame_type, frame.payload.get(), frame.length)) {
-      h265_code = h265_code || (frame.frame_type >= CRKVFileReader::kFirstH265Code &&
-                                frame.frame_type <= CRKVFileReader::kLastH265Code);
+      h265_code = h265_code || CRKVFileReader::IsH265Code(frame.frame_type);
       if (!codec) codec = codec_of(frame.payload.get(), frame.length);
       timestamps.push_back(timestamp_of(frame));
       probe.push_back(std::move(frame));
     }
-    if (stop_after) {
-      more = false;
-      break;
-    }
   }
   if (probe.empty()) {
-    emit(out, error_line("the recording holds no video frames"));
+    emit(out, error_marker_line("the recording holds no video frames"));
     return 1;
   }
   if (!codec) codec = h265_code ? VideoCodec::h265 : VideoCodec::h264;
@@ -81,7 +70,7 @@ int pack(const std::wstring& recording, const std::wstring& avi, const platform:
   // A large pipe lets ffmpeg take the stream in big reads.
   auto pipe = platform::Pipe::create(1 << 20);
   if (!pipe) {
-    emit(out, error_line("cannot create a pipe to ffmpeg"));
+    emit(out, error_marker_line("cannot create a pipe to ffmpeg"));
     return 1;
   }
   const std::vector<std::wstring> arguments = {
@@ -98,7 +87,7 @@ int pack(const std::wstring& recording, const std::wstring& avi, const platform:
   const auto process = platform::Process::start(ffmpeg, arguments, streams, &why);
   pipe->close_read_end();
   if (!process) {
-    emit(out, error_line("cannot start ffmpeg: " + why));
+    emit(out, error_marker_line("cannot start ffmpeg: " + why));
     return 1;
   }
 
@@ -109,7 +98,7 @@ int pack(const std::wstring& recording, const std::wstring& avi, const platform:
     const int percent = static_cast<int>(consumed * 100 / total);
     if (percent / 5 > shown / 5 && percent < 100) {
       shown = percent;
-      emit(out, progress_line(name, percent));
+      emit(out, progress_marker_line(name, percent));
     }
   };
 
@@ -117,13 +106,12 @@ int pack(const std::wstring& recording, const std::wstring& avi, const platform:
   for (const auto& unit : probe) written = written && pipe->write(unit.payload.get(), unit.length);
   probe.clear();
   report();
-  while (written && more && reader.ReadFrame(frame)) {
+  while (written && more && reader.NextFrame(frame)) {
     consumed += frame.length;
     if (is_video_payload(frame.frame_type, frame.payload.get(), frame.length)) {
       written = pipe->write(frame.payload.get(), frame.length);
     }
     report();
-    if (frame.frame_type > CRKVFileReader::kLastCopiedCode) break;
   }
   reader.CloseFile();
   pipe->close_write_end();
@@ -131,18 +119,18 @@ int pack(const std::wstring& recording, const std::wstring& avi, const platform:
   const int code = process->exit_code().value_or(-1);
 
   if (code != 0) {
-    emit(out, error_line("ffmpeg failed with exit code " + std::to_string(code)));
+    emit(out, error_marker_line("ffmpeg failed with exit code " + std::to_string(code)));
     return 1;
   }
   if (!written) {
-    emit(out, error_line("ffmpeg stopped reading the stream"));
+    emit(out, error_marker_line("ffmpeg stopped reading the stream"));
     return 1;
   }
   if (size_of(avi_path) <= 0) {
-    emit(out, error_line("ffmpeg wrote no AVI file"));
+    emit(out, error_marker_line("ffmpeg wrote no AVI file"));
     return 1;
   }
-  emit(out, progress_line(name, 100));
+  emit(out, progress_marker_line(name, 100));
   return 0;
 }
 

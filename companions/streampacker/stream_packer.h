@@ -3,9 +3,9 @@
 // ffmpeg pack them into an AVI file without re-encoding ("-c:v copy"), the elementary stream
 // going through a pipe into ffmpeg's standard input.
 //
-// It reports on `markers` with the lines the converter reads, each ending in CR LF and flushed:
-//   "@@[cv]+" name ">##<" "Progress:" value   with value "100" once, at the end, on success
-//   "@@[cv]-" message                          on failure
+// It reports on `markers` with the converter's marker lines (converter/core/marker_line.h), each
+// flushed: progress while it works, the value 100 once at the end on success, an error line on
+// failure.
 #include <cstdio>
 #include <string>
 
@@ -15,9 +15,5 @@ namespace streampacker {
 
 // The exit status: 0 only when ffmpeg succeeded and the AVI file exists.
 int pack(const std::wstring& recording, const std::wstring& avi, const platform::Path& ffmpeg, std::FILE* markers);
-
-// The marker lines, as ANSI bytes.
-std::string progress_line(const std::wstring& name, int percent);
-std::string error_line(const std::string& message);
 
 }  // namespace streampacker

@@ -4,7 +4,8 @@
 // the window's file chooser fills it (a second recording of the same file name is skipped),
 // the job runs once over it, and every log line is printed as the log list shows it. After the
 // job, one line per row: file name, a tab, status.
-// Exit status: 0 when every row ends "√", 1 otherwise, 2 for a usage error.
+// Exit status: 0 when every input was converted ("√"), 1 when one was not (skipped as a second
+// recording of the same file name or as a folder, or its row ended "×"), 2 for a usage error.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -60,16 +61,25 @@ int main(int argc, char** argv) {
   if (recordings.empty()) return usage();
 
   // The job and the reader print diagnostics; they go to standard error, so that standard
-  // output holds only what the window would show.
+  // output holds only what the window would show. Both diagnostic streams are unbuffered from
+  // here on, so their lines keep the order they were written in.
   std::FILE* out = platform::divert_standard_output();
   if (out == nullptr) out = stdout;
   const bool live = platform::is_terminal(out);
 
   FileList list;
+  bool skipped = false;
   for (const auto& recording : recordings) {
-    if (!list.add(absolute_text(recording))) {
-      std::fprintf(stderr, "reelwright-cli: %s: a recording of this file name is listed already\n",
-                   platform::utf8_from_wide(recording).c_str());
+    const char* why = nullptr;
+    std::error_code error;
+    if (std::filesystem::is_directory(platform::path_from_wide(recording), error)) {
+      why = "a folder, not a recording";
+    } else if (!list.add(absolute_text(recording))) {
+      why = "a recording of this file name is listed already";
+    }
+    if (why != nullptr) {
+      skipped = true;
+      std::fprintf(stderr, "reelwright-cli: %s: %s\n", platform::utf8_from_wide(recording).c_str(), why);
     }
   }
 
@@ -101,7 +111,7 @@ int main(int argc, char** argv) {
   job.join();
   if (progress_shown) std::fputs("\r\x1b[K", out);
 
-  bool all_converted = true;
+  bool all_converted = !skipped;
   for (std::size_t row = 0; row < list.size(); ++row) {
     print_line(out, list.row(row).name + L"\t" + list.row(row).status);
     all_converted = all_converted && list.row(row).status == job_texts::kConverted;

@@ -14,6 +14,8 @@
 #include "converter/core/job_timings.h"
 #include "converter/core/tool_paths.h"
 
+class OutputNames;
+
 class ConversionJob {
  public:
   ConversionJob(JobHost& host, JobState& state, ToolPaths tools, JobTimings timings = {});
@@ -26,8 +28,17 @@ class ConversionJob {
   void join();
 
  private:
+  // A row of the list as the job found it when it started.
+  struct JobRow {
+    std::size_t index;
+    std::wstring name;       // column 0
+    std::wstring directory;  // ending in a separator
+    std::wstring status;     // column 1
+  };
+
   void run();
-  void convert_row(std::size_t row);
+  void convert_row(const JobRow& row, OutputNames& outputs);
+  void refuse_row(const JobRow& row, const std::wstring& why);
 
   JobHost& host_;
   JobState& state_;

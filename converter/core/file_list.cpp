@@ -23,11 +23,7 @@ void FileList::remove_selected_or_first(std::optional<std::size_t> selected) {
 
 std::optional<std::size_t> FileList::apply_progress(std::wstring_view name, std::wstring_view status) {
   for (std::size_t i = 0; i < rows_.size(); ++i) {
-    const std::wstring_view row_name = rows_[i].name;
-    const auto cut = row_name.find(L".rkv");
-    // A name without ".rkv" compares as the empty text.
-    const std::wstring_view compared = cut == std::wstring_view::npos ? std::wstring_view{} : row_name.substr(0, cut);
-    if (compared == name) {
+    if (progress_key_of(rows_[i].name) == name) {
       rows_[i].status = status;
       return i;
     }

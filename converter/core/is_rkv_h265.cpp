@@ -19,7 +19,7 @@ bool IsRkvH265(std::wstring_view recording_path, JobState& state) {
     std::printf("[%s:%d]: Error filename suffix.\n\n", "CReelwrightDlg::IsRkvH265", __LINE__);
     return false;
   }
-  state.current_base_name.set(std::move(*base_name));
+  state.set_current_base_name(std::move(*base_name));
 
   const std::wstring stream_path = stream_file_path(recording_path);
   const platform::Path stream = platform::path_from_wide(stream_path);

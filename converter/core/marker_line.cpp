@@ -7,7 +7,17 @@ constexpr std::string_view kProgressMarker = "@@[cv]+";
 constexpr std::string_view kErrorMarker = "@@[cv]-";
 constexpr std::wstring_view kSeparator = L">##<";
 constexpr std::wstring_view kProgressLabel = L"Progress:";
+constexpr std::string_view kLineEnd = "\r\n";
 }  // namespace
+
+std::string progress_marker_line(std::wstring_view name, int percent) {
+  return std::string(kProgressMarker) + platform::ansi_from_wide(name) + platform::ansi_from_wide(kSeparator) +
+         platform::ansi_from_wide(kProgressLabel) + std::to_string(percent) + std::string(kLineEnd);
+}
+
+std::string error_marker_line(std::string_view message) {
+  return std::string(kErrorMarker) + std::string(message) + std::string(kLineEnd);
+}
 
 MarkerLine parse_marker_line(std::string_view line) {
   MarkerLine result;

@@ -10,12 +10,11 @@ void QueuedJobHost::post(std::function<void()> message) {
   queued_.notify_one();
 }
 
-template <typename T>
-T QueuedJobHost::send(std::function<T()> request) {
-  std::packaged_task<T()> task(std::move(request));
-  auto answer = task.get_future();
+void QueuedJobHost::run_on_front_end(const std::function<void(JobFrontEnd&)>& request) {
+  std::packaged_task<void()> task([&] { request(*this); });
+  auto done = task.get_future();
   post([&task] { task(); });
-  return answer.get();
+  done.get();
 }
 
 void QueuedJobHost::run_until_job_ended() {
@@ -58,21 +57,3 @@ void QueuedJobHost::post_job_ended() {
   post([this] { ended_ = true; });
 }
 
-std::size_t QueuedJobHost::row_count() {
-  return send<std::size_t>([this] { return list_.size(); });
-}
-
-std::wstring QueuedJobHost::row_text(std::size_t row, int column) {
-  return send<std::wstring>([this, row, column] { return list_.column_text(row, column); });
-}
-
-std::wstring QueuedJobHost::row_directory(std::size_t row) {
-  return send<std::wstring>([this, row] { return list_.directory_of(row); });
-}
-
-void QueuedJobHost::enable_buttons(bool enabled) {
-  send<bool>([this, enabled] {
-    buttons_enabled_ = enabled;
-    return enabled;
-  });
-}

@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "converter/core/file_list.h"
-#include "converter/core/job_host.h"
+#include "converter/core/front_end_job_host.h"
 
-class QueuedJobHost : public JobHost {
+class QueuedJobHost : public FrontEndJobHost, private JobFrontEnd {
  public:
   explicit QueuedJobHost(FileList& list) : list_(list) {}
 
@@ -33,16 +33,12 @@ class QueuedJobHost : public JobHost {
   void post_file_progress(std::wstring name, std::wstring status) override;
   void post_row_status(std::size_t row, std::wstring status) override;
   void post_job_ended() override;
-  std::size_t row_count() override;
-  std::wstring row_text(std::size_t row, int column) override;
-  std::wstring row_directory(std::size_t row) override;
-  void enable_buttons(bool enabled) override;
 
  private:
+  void run_on_front_end(const std::function<void(JobFrontEnd&)>& request) override;
+  const FileList& files() const override { return list_; }
+  void set_buttons_enabled(bool enabled) override { buttons_enabled_ = enabled; }
   void post(std::function<void()> message);
-  // Runs `request` on the front-end's thread and waits for it.
-  template <typename T>
-  T send(std::function<T()> request);
 
   FileList& list_;
   std::vector<std::wstring> log_;

@@ -1,5 +1,11 @@
 #include "converter/core/recording_names.h"
 
+#include <filesystem>
+#include <system_error>
+
+#include "platform/files.h"
+#include "platform/text.h"
+
 namespace {
 #ifdef _WIN32
 constexpr std::wstring_view kSeparators = L"\\/";
@@ -26,4 +32,21 @@ std::wstring stream_file_path(std::wstring_view recording_path) {
 
 std::wstring avi_path(std::wstring_view directory, std::wstring_view file_name) {
   return std::wstring(directory) + std::wstring(file_name.substr(0, file_name.find(L'.'))) + L".avi";
+}
+
+std::wstring_view progress_key_of(std::wstring_view file_name) {
+  const auto cut = file_name.find(L".rkv");
+  return cut == std::wstring_view::npos ? std::wstring_view{} : file_name.substr(0, cut);
+}
+
+bool same_file(std::wstring_view a, std::wstring_view b) {
+  const platform::Path first = platform::path_from_wide(a).lexically_normal();
+  const platform::Path second = platform::path_from_wide(b).lexically_normal();
+#ifdef _WIN32
+  if (platform::equal_ignoring_case(first.wstring(), second.wstring())) return true;
+#else
+  if (first == second) return true;
+#endif
+  std::error_code error;
+  return std::filesystem::equivalent(first, second, error) && !error;
 }

@@ -19,3 +19,11 @@ std::wstring stream_file_path(std::wstring_view recording_path);
 // The directory (ending in a separator), the file name up to its first '.', and ".avi":
 // cam1.part2.rkv in D:\rec\ gives D:\rec\cam1.avi.
 std::wstring avi_path(std::wstring_view directory, std::wstring_view file_name);
+
+// The text a progress message's name is compared with for a row: the row's file name up to its
+// first ".rkv" (case-sensitive), or the empty text when it has none.
+std::wstring_view progress_key_of(std::wstring_view file_name);
+
+// Whether two paths name the same file: the same text (ignoring case on Windows, where file
+// names do), or, when both exist, the same file reached another way.
+bool same_file(std::wstring_view a, std::wstring_view b);

@@ -1,18 +1,30 @@
 #include "converter/core/rkv_file_reader.h"
 
 #include <cstring>
+#include <filesystem>
 #include <new>
+#include <system_error>
 
 CRKVFileReader::~CRKVFileReader() { CloseFile(); }
 
 bool CRKVFileReader::OpenRKVFile(const platform::Path& path) {
   CloseFile();
+  walk_ended_ = false;
+  std::error_code error;
+  if (std::filesystem::is_directory(path, error)) {
+    // Some systems open a folder for reading and fail only at the first read.
+    std::fprintf(stderr, "Open file %s failed: a folder, not a recording.\n", platform::display_text(path).c_str());
+    return false;
+  }
   // Reading only: a read-only or shared recording must open as well as any other.
   file_ = platform::open_for_reading(path);
   if (file_ == nullptr) {
     std::fprintf(stderr, "Open file %s failed.\n", platform::display_text(path).c_str());
     return false;
   }
+  // Large reads: a recording is read from start to end once.
+  if (!read_buffer_) read_buffer_ = std::make_unique<char[]>(kFileBufferSize);
+  std::setvbuf(file_, read_buffer_.get(), _IOFBF, kFileBufferSize);
 
   char magic[rkv::kMagicSize + 1] = {};  // one more byte keeps the text terminated
   if (read_bytes(magic, rkv::kMagicSize) < rkv::kMagicSize) {
@@ -139,20 +151,32 @@ bool CRKVFileReader::ReadFrame(RkvFrame& frame) {
   return true;
 }
 
+bool CRKVFileReader::NextFrame(RkvFrame& frame) {
+  if (walk_ended_ || !ReadFrame(frame)) {
+    frame = RkvFrame{};
+    return false;
+  }
+  walk_ended_ = frame.frame_type > kLastCopiedCode || frame.length > kMaxPayload;
+  return true;
+}
+
 StreamSummary CRKVFileReader::ExtractStream(const platform::Path* stream_path) {
   StreamSummary summary;
   std::FILE* stream = stream_path != nullptr ? platform::open_for_writing(*stream_path) : nullptr;
+  std::unique_ptr<char[]> write_buffer;
+  if (stream != nullptr) {
+    write_buffer = std::make_unique<char[]>(kFileBufferSize);
+    std::setvbuf(stream, write_buffer.get(), _IOFBF, kFileBufferSize);
+  }
 
+  // The payloads go out in large writes; the file is complete once closed below (nothing reads
+  // it before), so flushing after every frame would only cost a system call per frame.
   RkvFrame frame;
-  while (ReadFrame(frame)) {
+  while (NextFrame(frame)) {
     ++summary.frames;
     summary.bytes += frame.length;
-    if (frame.frame_type >= kFirstH265Code && frame.frame_type <= kLastH265Code) summary.h265 = true;
-    if (stream != nullptr) {
-      std::fwrite(frame.payload.get(), 1, frame.length, stream);
-      std::fflush(stream);
-    }
-    if (frame.frame_type > kLastCopiedCode || frame.length > kMaxPayload) break;
+    if (IsH265Code(frame.frame_type)) summary.h265 = true;
+    if (stream != nullptr) std::fwrite(frame.payload.get(), 1, frame.length, stream);
   }
 
   if (stream != nullptr) std::fclose(stream);

@@ -47,6 +47,11 @@ class CRKVFileReader {
   // Reads the next frame record; false at the end of the frame area or at a damaged record,
   // with every output zero.
   bool ReadFrame(RkvFrame& frame);
+  // The converter's walk over the records, shared by the stream copy and the packer: the next
+  // record, until the end of the data or until a record with a code above kLastCopiedCode or a
+  // payload above kMaxPayload, which is itself still returned and ends the walk.
+  bool NextFrame(RkvFrame& frame);
+  static constexpr bool IsH265Code(std::uint32_t code) { return code >= kFirstH265Code && code <= kLastH265Code; }
   // Reads all remaining frame records and appends their payloads, unchanged, to the stream file
   // when one is given (and can be created).
   StreamSummary ExtractStream(const platform::Path* stream_path);
@@ -63,7 +68,10 @@ class CRKVFileReader {
   void locate_frame_area(std::int64_t header_size);
   std::size_t read_bytes(void* buffer, std::size_t size);
 
+  static constexpr std::size_t kFileBufferSize = 1 << 20;
+
   std::FILE* file_ = nullptr;
+  std::unique_ptr<char[]> read_buffer_;  // the open file's stdio buffer
   int version_ = 2;  // a new reader assumes version 2 until a magic is recognised
   rkv::RkVideoFileHead_V1 head_v1_{};
   rkv::RkVideoFileHead_V2 head_v2_{};
@@ -72,4 +80,5 @@ class CRKVFileReader {
   std::int64_t position_ = 0;
   std::int64_t frame_area_end_ = 0;
   std::int64_t index_start_ = -1;  // where a version 3 seek index begins, if the file has one
+  bool walk_ended_ = false;
 };

@@ -1,6 +1,15 @@
 #include "converter/core/tool_exit_watcher.h"
 
 #include "converter/core/job_texts.h"
+#include "platform/crash_dump.h"
+
+std::optional<long long> still_converting_seconds(std::chrono::steady_clock::duration age,
+                                                  std::chrono::milliseconds period, long long& logged_periods) {
+  const long long periods = age / period;
+  if (periods <= logged_periods) return std::nullopt;
+  logged_periods = periods;
+  return std::chrono::duration_cast<std::chrono::seconds>(periods * period).count();
+}
 
 ToolExitWatcher::ToolExitWatcher(JobState& state, JobHost& host, JobTimings timings)
     : state_(state), host_(host), timings_(timings) {}
@@ -18,39 +27,27 @@ void ToolExitWatcher::join() {
 }
 
 void ToolExitWatcher::run() {
+  const platform::CrashDumpStack crash_stack;
   using Clock = std::chrono::steady_clock;
   const Clock::time_point job_start = Clock::now();
   long long logged_periods = 0;
   for (;;) {
     wakeup_.wait_for(static_cast<int>(timings_.tick.count()));
+    if (state_.stop_request.load()) return;
     const auto age = Clock::now() - job_start;
-    watchdog(age);
+    // A tool that has ended without saying so is noticed once the job is old enough.
+    if (age > timings_.watchdog) state_.end_run_of_ended_tool();
     if (state_.stop_request.load()) return;
 
     const long long seconds = std::chrono::duration_cast<std::chrono::seconds>(age).count();
-    const std::wstring base_name = state_.current_base_name.get();
-    // Dots only while a tool runs, and never after the run's final status.
-    state_.with_run([&](ToolRun& run) {
-      if (run.id != 0) host_.post_file_progress(base_name, job_texts::activity(seconds));
+    const std::wstring base_name = state_.with_run([&](ToolRun& run) {
+      const std::wstring name = state_.current_base_name_locked();
+      // Dots only on the running row, and so never over a row's final status.
+      if (state_.shows_on_run_row_locked(run, name)) host_.post_file_progress(name, job_texts::activity(seconds));
+      return name;
     });
-    const long long periods = age / timings_.log_period;
-    if (periods > logged_periods) {
-      logged_periods = periods;
-      host_.post_log_line(job_texts::still_converting(base_name, seconds));
+    if (const auto mark = still_converting_seconds(age, timings_.log_period, logged_periods)) {
+      host_.post_log_line(job_texts::still_converting(base_name, *mark));
     }
   }
-}
-
-void ToolExitWatcher::watchdog(std::chrono::steady_clock::duration age) {
-  if (age <= timings_.watchdog) return;
-  const auto [id, process] = state_.with_run([](ToolRun& run) { return std::pair(run.id, run.process); });
-  if (id == 0 || !process || !process->exit_code()) return;
-  // The tool has ended; once the reader has handled all it wrote, its run is over.
-  std::lock_guard output(state_.output_mutex);
-  if (state_.tool_output_pipe) {
-    const auto waiting = state_.tool_output_pipe->peek();
-    if (waiting && *waiting > 0) return;
-  }
-  const std::uint64_t run_id = id;  // a plain copy: clang 14 cannot capture a structured binding
-  state_.with_run([&](ToolRun& run) { state_.end_run_locked(run, run_id); });
 }

@@ -2,12 +2,19 @@
 // Shows that the current recording's tool is alive (one to three dots, once a tick), writes a
 // log line every log period, and notices a tool that has ended without its last marker.
 #include <chrono>
+#include <optional>
 #include <thread>
 
 #include "converter/core/job_host.h"
 #include "converter/core/job_state.h"
 #include "converter/core/job_timings.h"
 #include "platform/event.h"
+
+// The "still converting" log line falls due each time the job's age passes a whole log period;
+// it gives the seconds of that period mark (60, 120, ...), not of the tick that noticed it, which
+// can come late. Nothing when no new period has begun since `logged_periods`, which it updates.
+std::optional<long long> still_converting_seconds(std::chrono::steady_clock::duration age,
+                                                  std::chrono::milliseconds period, long long& logged_periods);
 
 class ToolExitWatcher {
  public:
@@ -23,7 +30,6 @@ class ToolExitWatcher {
 
  private:
   void run();
-  void watchdog(std::chrono::steady_clock::duration age);
 
   JobState& state_;
   JobHost& host_;

@@ -5,12 +5,14 @@
 
 #include "converter/core/job_texts.h"
 #include "converter/core/marker_line.h"
+#include "platform/crash_dump.h"
 
 namespace {
 // How long one wait for output lasts before the stop request and the watchdog are looked at.
 // Short, because the job's end waits for the reader to notice its stop request.
 constexpr int kWakeMs = 1;
 constexpr std::size_t kChunk = 64 * 1024;
+constexpr std::size_t kPassLimit = 1024 * 1024;
 }  // namespace
 
 ToolOutputReader::ToolOutputReader(JobState& state, JobHost& host, JobTimings timings)
@@ -27,28 +29,37 @@ void ToolOutputReader::join() {
 }
 
 void ToolOutputReader::run() {
+  const platform::CrashDumpStack crash_stack;
   if (!state_.tool_output_pipe) return;
   const platform::Pipe& pipe = *state_.tool_output_pipe;
   std::vector<char> buffer(kChunk);
-  for (;;) {
-    auto available = pipe.wait_readable(kWakeMs);
+  // The stop request is looked at before every wait and every chunk: a process left behind that
+  // keeps the pipe full must not hold the job's end.
+  while (!state_.stop_request.load()) {
+    const auto available = pipe.wait_readable(kWakeMs);
     if (!available) return;
-    if (*available > 0) {
-      // Everything the pipe holds now, so a chatty tool never waits on a full pipe.
-      std::lock_guard lock(state_.output_mutex);
-      while (available && *available > 0) {
-        const std::size_t want = *available < buffer.size() ? *available : buffer.size();
-        const std::ptrdiff_t n = pipe.read(buffer.data(), want);
-        if (n <= 0) return;
-        take(buffer.data(), static_cast<std::size_t>(n));
-        available = pipe.peek();
-      }
-      if (!available) return;
-    } else if (state_.stop_request.load()) {
-      return;
-    }
+    if (*available > 0 && !drain(pipe, buffer)) return;
     watchdog();
   }
+}
+
+// Takes what the pipe holds, chunk by chunk, so a chatty tool never waits on a full pipe; one
+// pass takes at most kPassLimit bytes, so the exit watcher gets its turn at the pipe as well.
+// False when the pipe is broken.
+bool ToolOutputReader::drain(const platform::Pipe& pipe, std::vector<char>& buffer) {
+  return state_.with_output([&] {
+    std::optional<std::size_t> available = pipe.peek();
+    for (std::size_t taken = 0; available && *available > 0 && taken < kPassLimit;) {
+      if (state_.stop_request.load()) return true;
+      const std::size_t want = *available < buffer.size() ? *available : buffer.size();
+      const std::ptrdiff_t n = pipe.read(buffer.data(), want);
+      if (n <= 0) return false;
+      take(buffer.data(), static_cast<std::size_t>(n));
+      taken += static_cast<std::size_t>(n);
+      available = pipe.peek();
+    }
+    return available.has_value();
+  });
 }
 
 void ToolOutputReader::take(const char* bytes, std::size_t size) {
@@ -85,8 +96,8 @@ void ToolOutputReader::handle_line() {
       state_.with_run([&](ToolRun& run) {
         // Progress after the run has ended would overwrite the row's final status.
         if (run.id == 0) return;
-        host_.post_file_progress(marker.name, marker.value);
-        if (marker.value == L"100") {
+        if (state_.shows_on_run_row_locked(run, marker.name)) host_.post_file_progress(marker.name, marker.value);
+        if (marker.value == kProgressDone) {
           run.reported_done = true;
           state_.end_run_locked(run, run.id);
         }
@@ -95,14 +106,8 @@ void ToolOutputReader::handle_line() {
   }
 }
 
-// A tool that ended without its last marker would otherwise be waited for without end.
+// A tool that ended without its last marker would otherwise be waited for without end; output
+// it wrote before it ended is handled first (the next pass of the loop).
 void ToolOutputReader::watchdog() {
-  if (std::chrono::steady_clock::now() - last_activity_ <= timings_.watchdog) return;
-  const auto [id, process] = state_.with_run([](ToolRun& run) { return std::pair(run.id, run.process); });
-  if (id == 0 || !process || !process->exit_code()) return;
-  // Output the tool wrote before it ended is handled first (the next pass of the loop).
-  const auto waiting = state_.tool_output_pipe->peek();
-  if (waiting && *waiting > 0) return;
-  const std::uint64_t run_id = id;  // a plain copy: clang 14 cannot capture a structured binding
-  state_.with_run([&](ToolRun& run) { state_.end_run_locked(run, run_id); });
+  if (std::chrono::steady_clock::now() - last_activity_ > timings_.watchdog) state_.end_run_of_ended_tool();
 }

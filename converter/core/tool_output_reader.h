@@ -1,10 +1,12 @@
 #pragma once
 // Reads the tools' console output from the pipe and turns marker lines into log lines,
 // progress texts and the end of a recording's wait. Runs on a thread of its own from start()
-// until the job's stop request.
+// until the job's stop request, which it honours within a millisecond or one chunk of output,
+// whatever the pipe holds.
 #include <chrono>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "converter/core/job_host.h"
 #include "converter/core/job_state.h"
@@ -28,6 +30,7 @@ class ToolOutputReader {
 
  private:
   void run();
+  bool drain(const platform::Pipe& pipe, std::vector<char>& buffer);
   void handle_line();
   void watchdog();
 

@@ -8,7 +8,7 @@ int main(int argc, char** argv) {
   const std::string folder = argv[1];
   for (int version = 1; version <= 3; ++version) {
     for (bool trailer : {false, true}) {
-      rkvtools::RecordingSpec plan;
+      rkvtools::RecordingPlan plan;
       plan.version = version;
       plan.end_trailer = trailer;
       plan.seek_index = trailer;

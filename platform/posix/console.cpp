@@ -14,6 +14,9 @@ std::FILE* divert_standard_output() {
     else ::close(original);
     return nullptr;
   }
+  // stdout now shares standard error's file: unbuffered like it, so that lines written to
+  // either come out in the order they were written.
+  std::setvbuf(stdout, nullptr, _IONBF, 0);
   return stream;
 }
 

@@ -3,6 +3,7 @@
 #include <execinfo.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -21,8 +22,10 @@ constexpr int kFatalSignals[] = {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGSY
 // saving time between install and crash shifts the file name by that hour.
 long utc_offset_seconds = 0;
 
-// Room to run the handler when the fault was a stack overflow.
-alignas(16) char alternate_stack[64 * 1024];
+// Room to run the handler when the fault was a stack overflow: the main thread's, and the size
+// given to every other thread's.
+constexpr std::size_t kAlternateStackSize = 64 * 1024;
+alignas(16) char alternate_stack[kAlternateStackSize];
 
 struct Civil {
   long long year;
@@ -159,6 +162,29 @@ void install_crash_dump_handler() {
   action.sa_flags = SA_SIGINFO | SA_ONSTACK;
   sigemptyset(&action.sa_mask);
   for (int signal_number : kFatalSignals) sigaction(signal_number, &action, nullptr);
+}
+
+CrashDumpStack::CrashDumpStack() {
+  stack_t current{};
+  if (sigaltstack(nullptr, &current) != 0 || (current.ss_flags & SS_DISABLE) == 0) return;  // has one
+  void* memory = ::mmap(nullptr, kAlternateStackSize, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (memory == MAP_FAILED) return;
+  stack_t stack{};
+  stack.ss_sp = memory;
+  stack.ss_size = kAlternateStackSize;
+  if (sigaltstack(&stack, nullptr) != 0) {
+    ::munmap(memory, kAlternateStackSize);
+    return;
+  }
+  memory_ = memory;
+}
+
+CrashDumpStack::~CrashDumpStack() {
+  if (memory_ == nullptr) return;
+  stack_t none{};
+  none.ss_flags = SS_DISABLE;
+  sigaltstack(&none, nullptr);
+  ::munmap(memory_, kAlternateStackSize);
 }
 
 }  // namespace platform

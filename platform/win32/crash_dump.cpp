@@ -37,4 +37,9 @@ LONG WINAPI write_crash_dump(EXCEPTION_POINTERS* exception) {
 
 void install_crash_dump_handler() { SetUnhandledExceptionFilter(write_crash_dump); }
 
+// The unhandled-exception filter runs on the faulting thread's own stack, with the room the
+// system keeps for a stack overflow.
+CrashDumpStack::CrashDumpStack() = default;
+CrashDumpStack::~CrashDumpStack() = default;
+
 }  // namespace platform

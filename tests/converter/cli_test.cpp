@@ -46,15 +46,53 @@ class Cli : public ::testing::Test {
 TEST_F(Cli, PrintsTheLogAndOneLinePerRowAndSucceedsWhenAllAreDone) {
   tools.script("StreamPacker", "avi\nprogress 45\nprogress 100\n");
   tools.script("ffmpeg", "avi\n");
-  const auto result = testsupport::run_program(
-      cli, {recording("a/cam1.rkv"), recording("b/CAM1.rkv"), recording("b/cam5.rkv", true)});
+  const auto result = testsupport::run_program(cli, {recording("a/cam1.rkv"), recording("b/cam5.rkv", true)});
   EXPECT_EQ(result.exit_code, 0) << result.out;
   EXPECT_EQ(without_stamps(lines_of(result.out)),
             (std::vector<std::string>{"转码服务启动...", "转码任务[cam1.rkv]开始...", "转码任务[cam1.rkv]结束.",
                                       "转码任务[cam5.rkv]开始...", "转码任务[cam5.rkv]结束.", "转码服务结束...",
                                       "ROW cam1.rkv\t√", "ROW cam5.rkv\t√"}));
   EXPECT_TRUE(std::filesystem::exists(recordings / "a" / "cam1.avi"));
-  EXPECT_FALSE(std::filesystem::exists(recordings / "b" / "CAM1.avi")) << "same name: listed once";
+}
+
+// Inputs that are not converted make the run fail, and standard error says which and why.
+TEST_F(Cli, SkippedInputsAreNamedAndFailTheRun) {
+  tools.script("StreamPacker", "avi\nprogress 100\n");
+  const auto first = recording("a/cam1.rkv");
+  const auto same_name = recording("b/CAM1.rkv");
+  const auto folder = recordings / "b" / "folder.rkv";
+  std::filesystem::create_directories(folder);
+  const auto result = testsupport::run_program(cli, {first, same_name, folder.wstring()}, true);
+  EXPECT_EQ(result.exit_code, 1) << result.out;
+  const auto lines = lines_of(result.out);
+  const auto said = [&](const std::string& what) {
+    return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(what) != std::string::npos; });
+  };
+  EXPECT_TRUE(said(platform::utf8_from_wide(same_name) + ": a recording of this file name is listed already")) << result.out;
+  EXPECT_TRUE(said(folder.string() + ": a folder, not a recording")) << result.out;
+  EXPECT_FALSE(said("Read rkv magic error!")) << result.out;
+  EXPECT_EQ(lines.back(), "cam1.rkv\t√");
+  EXPECT_FALSE(std::filesystem::exists(recordings / "b" / "CAM1.avi"));
+}
+
+// The reader's and the job's diagnostics on both streams come out in the order they happened.
+TEST_F(Cli, DiagnosticsOfBothStreamsStayInOrder) {
+  rkvtools::RecordingPlan plan;
+  plan.version = 2;
+  rkvtools::Bytes bytes = rkvtools::build_recording(plan);
+  bytes.resize(100);  // the magic, then a header cut short
+  const auto path = recordings / "a" / "short.rkv";
+  ASSERT_TRUE(rkvtools::write_file(path, bytes));
+  tools.script("StreamPacker", "print @@[cv]-cannot open the recording\\r\\n\nexit 1\n");
+  const auto result = testsupport::run_program(cli, {path.wstring()}, true);
+  const auto open = result.out.find("]: Open " + path.string());
+  const auto magic = result.out.find("]: RKV version magic rkv v2.0");
+  const auto failed = result.out.find("Read RkVideoFileHead_V2 failed!");
+  ASSERT_NE(open, std::string::npos) << result.out;
+  ASSERT_NE(magic, std::string::npos) << result.out;
+  ASSERT_NE(failed, std::string::npos) << result.out;
+  EXPECT_LT(open, magic) << result.out;
+  EXPECT_LT(magic, failed) << result.out;
 }
 
 TEST_F(Cli, FailsWhenARowIsNotDoneAndShowsWhy) {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
+#include <fstream>
 #include <ostream>
 #include <thread>
 
@@ -250,6 +252,138 @@ TEST_F(JobFixture, WatcherLogsEveryPeriod) {
   EXPECT_TRUE(std::any_of(log.begin(), log.end(), [](const std::wstring& m) {
     return m.starts_with(L"转码任务[cam1]已转码 ") && m.ends_with(L" S ... ");
   }));
+}
+
+}  // namespace
+}  // namespace jobtest
+
+namespace jobtest {
+namespace {
+
+// A listed recording must come out of any job byte for byte as it went in.
+struct ListedCase {
+  const char* name;
+  std::vector<std::string> rows;
+  std::vector<bool> converted;  // per row: converted, or refused before anything was touched
+};
+
+void PrintTo(const ListedCase& c, std::ostream* out) { *out << c.name; }
+
+class ListedFiles : public JobFixture, public ::testing::WithParamInterface<ListedCase> {};
+
+TEST_P(ListedFiles, AreNeverDeletedOrOverwritten) {
+  const ListedCase& c = GetParam();
+  std::vector<rkvtools::Bytes> before;
+  for (const auto& row : c.rows) before.push_back(rkvtools::read_file(add_recording(row)));
+  tools.script("StreamPacker", "args\navi\nprogress 100\n");
+  run_job();
+
+  const auto log = messages();
+  for (std::size_t i = 0; i < c.rows.size(); ++i) {
+    SCOPED_TRACE(c.rows[i]);
+    EXPECT_EQ(rkvtools::read_file(folder / c.rows[i]), before[i]) << "a listed recording was changed";
+    EXPECT_EQ(list.row(i).status, c.converted[i] ? kDone : kNotDone);
+    const auto refusal = std::find_if(log.begin(), log.end(), [&](const std::wstring& m) {
+      return m.starts_with(L"错误信息:") && m.find(L"[" + wide(c.rows[i]) + L"]") != std::wstring::npos;
+    });
+    EXPECT_EQ(refusal != log.end(), !c.converted[i]);
+  }
+  EXPECT_FALSE(std::filesystem::exists(folder / "clip.avi.h265"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Rows, ListedFiles,
+    ::testing::Values(ListedCase{"RecordingNamedLikeItsAvi", {"clip.avi"}, {false}},
+                      ListedCase{"AviIsAnotherListedRecording", {"cam1.x.rkv", "cam1.avi", "cam2.rkv"}, {false, false, true}},
+                      ListedCase{"StreamFileIsAListedRecording", {"a.rkv", "a.rkv.h265"}, {false, true}}),
+    [](const auto& param_info) { return std::string(param_info.param.name); });
+
+TEST_F(JobFixture, RowsOfOneJobNeverShareAnAvi) {
+  const auto part1 = add_recording("cam1.part1.rkv");
+  const auto part2 = add_recording("cam1.part2.rkv");
+  const auto whole = add_recording("cam1.rkv");
+  tools.script("StreamPacker", "avi\nprogress 100\n");
+  run_job();
+
+  for (std::size_t row = 0; row < 3; ++row) EXPECT_EQ(list.row(row).status, kDone) << row;
+  const auto avi_of = [&](const char* avi) {
+    const auto bytes = rkvtools::read_file(folder / avi);
+    return std::string(bytes.begin(), bytes.end());
+  };
+  // The first row keeps the usual name; later rows get the name up to the last dot, then a number.
+  EXPECT_EQ(avi_of("cam1.avi"), "AVI of " + part1.string());
+  EXPECT_EQ(avi_of("cam1.part2.avi"), "AVI of " + part2.string());
+  EXPECT_EQ(avi_of("cam1 (2).avi"), "AVI of " + whole.string());
+  const auto log = messages();
+  for (const auto* name : {L"cam1.part2.avi", L"cam1 (2).avi"}) {
+    EXPECT_TRUE(std::any_of(log.begin(), log.end(), [&](const std::wstring& m) {
+      return m.find(wide(folder / name)) != std::wstring::npos;
+    })) << "the name used is logged: " << utf8(name);
+  }
+}
+
+// A row whose progress name is another row's (no dot of its own, or another extension) must
+// not put its activity dots on that row once it has its final status.
+class FinishedRow : public JobFixture, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(FinishedRow, KeepsItsFinalStatus) {
+  add_recording("cam1.rkv");
+  add_recording(GetParam());
+  tools.script("StreamPacker", "sleep 600\navi\nprogress 100\n");
+  run_job();
+  const auto statuses = statuses_of(L"cam1.rkv");
+  const auto done = std::find(statuses.begin(), statuses.end(), kDone);
+  ASSERT_NE(done, statuses.end());
+  EXPECT_EQ(done + 1, statuses.end()) << "changed after its final status to " << utf8(statuses.back());
+  EXPECT_EQ(list.row(0).status, kDone);
+  EXPECT_EQ(list.row(1).status, kDone);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, FinishedRow, ::testing::Values("noext", "cam1.dat"),
+                         [](const auto& param_info) { return std::string(param_info.param).substr(0, 4) == "noex" ? std::string("NoDot") : std::string("OtherExtension"); });
+
+TEST_F(JobFixture, LeftoverWriterDoesNotHoldTheJobsEnd) {
+  add_recording("cam1.rkv");
+  // The packer leaves a process behind that keeps writing into the pipe after the run is over.
+  tools.script("StreamPacker", "avi\nprogress 100\nbackground flood\nsleep 200\n");
+  const auto stop_file = tools.path() / "StreamPacker.stop";
+  std::atomic<bool> ended{false};
+  std::atomic<bool> held{false};
+  std::thread guard([&] {
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+    while (!ended && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(20ms);
+    if (!ended) {
+      held = true;
+      std::ofstream(stop_file) << "stop";  // lets the writer go, so that the test itself ends
+    }
+  });
+  run_job();
+  ended = true;
+  guard.join();
+  std::ofstream(stop_file) << "stop";
+  EXPECT_FALSE(held) << "the job's end waited for a process that kept writing";
+  EXPECT_EQ(list.row(0).status, kDone);
+  EXPECT_EQ(messages().back(), L"转码服务结束...");
+  state.tool_output_pipe.reset();  // a writer still blocked on the pipe sees it broken
+}
+
+// The job's diagnostic lines: the stream file of an H.264 recording is deleted at once (and
+// said so); that of an H.265 recording after ffmpeg, without a second line.
+TEST_F(JobFixture, DiagnosticsNameTheStreamFileOnlyWhenDeletingItUnused) {
+  for (const bool h265 : {false, true}) {
+    SCOPED_TRACE(h265 ? "H.265" : "H.264");
+    list.clear();
+    const auto recording = add_recording(h265 ? "cam5.rkv" : "cam1.rkv", h265);
+    tools.script("StreamPacker", "avi\nprogress 100\n");
+    tools.script("ffmpeg", "avi\n");
+    testing::internal::CaptureStdout();
+    run_job();
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.find("Delete H265 tmp file") != std::string::npos, !h265) << out;
+    EXPECT_EQ(out.find(" H265 rkv.\n") != std::string::npos, h265) << out;
+    EXPECT_EQ(list.row(0).status, kDone);
+    EXPECT_FALSE(std::filesystem::exists(recording.string() + ".h265"));
+  }
 }
 
 }  // namespace

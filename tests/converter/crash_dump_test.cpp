@@ -110,6 +110,21 @@ TEST(CrashDump, FaultLeavesOneDumpNamedAfterTheLocalTime) {
 #endif
 }
 
+#ifndef _WIN32
+// The handler needs a stack of its own to report an overflow, on every thread that can have one.
+TEST(CrashDump, StackOverflowOnAnotherThreadIsReported) {
+  testsupport::TempDir folder;
+  const int status = run_in(folder.path(), "--overflow-on-thread");
+  EXPECT_EQ(status, 128 + SIGSEGV);
+  const auto dumps = dumps_in(folder.path());
+  ASSERT_EQ(dumps.size(), 1u) << "no report was written";
+  const rkvtools::Bytes dump = rkvtools::read_file(dumps[0]);
+  const std::string text(dump.begin(), dump.end());
+  EXPECT_EQ(text.rfind("signal 11 (SEGV)", 0), 0u) << text.substr(0, 200);
+  EXPECT_NE(text.find("backtrace:\n"), std::string::npos);
+}
+#endif
+
 TEST(CrashDump, NoFaultNoDump) {
   testsupport::TempDir folder;
   EXPECT_EQ(run_in(folder.path(), "--no-fault"), 0);

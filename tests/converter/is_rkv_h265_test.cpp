@@ -19,10 +19,10 @@ using testsupport::capture_output;
 
 class IsRkvH265Test : public testing::Test {
  protected:
-  std::wstring write(const std::wstring& relative, int version, std::vector<rkvtools::FrameSpec> frames) {
+  std::wstring write(const std::wstring& relative, int version, std::vector<rkvtools::FramePlan> frames) {
     const platform::Path path = dir_ / platform::path_from_wide(relative);
     std::filesystem::create_directories(path.parent_path());
-    rkvtools::RecordingSpec plan;
+    rkvtools::RecordingPlan plan;
     plan.version = version;
     plan.frames = std::move(frames);
     EXPECT_TRUE(rkvtools::write_file(path, rkvtools::build_recording(plan)));
@@ -45,7 +45,7 @@ TEST_F(IsRkvH265Test, H265RecordingLeavesItsStreamAndBaseName) {
   const Bytes first = rkvtools::make_payload(21, 1), second = rkvtools::make_payload(9, 2);
   const std::wstring path = write(L"a.b/clip.rkv", 2, {{33, 0, first, {}}, {34, 40, second, {}}});
   EXPECT_TRUE(run(path));
-  EXPECT_EQ(state_.current_base_name.get(), L"clip");
+  EXPECT_EQ(state_.current_base_name(), L"clip");
   Bytes expected = first;
   expected.insert(expected.end(), second.begin(), second.end());
   EXPECT_EQ(contents(path + L".h265"), expected);  // starts with the first record's payload
@@ -60,7 +60,7 @@ TEST_F(IsRkvH265Test, H264RecordingStillLeavesItsStreamFile) {
   const std::wstring path = write(L"cam1.rkv", 3, {{0, 0, payload, {}}, {2, 40, payload, {}}});
   EXPECT_FALSE(run(path));
   EXPECT_EQ(contents(path + L".h265").size(), 80u);
-  EXPECT_EQ(state_.current_base_name.get(), L"cam1");
+  EXPECT_EQ(state_.current_base_name(), L"cam1");
 }
 
 TEST_F(IsRkvH265Test, OldStreamAndTextFilesAreRemovedFirst) {
@@ -73,13 +73,13 @@ TEST_F(IsRkvH265Test, OldStreamAndTextFilesAreRemovedFirst) {
 }
 
 TEST_F(IsRkvH265Test, PathWithoutExtensionIsRefusedAndChangesNothing) {
-  state_.current_base_name.set(L"previous");
+  state_.set_current_base_name(L"previous");
   for (const std::wstring relative : {L"noext", L"dir.d/noext"}) {
     const std::wstring path = write(relative, 2, {{33, 0, rkvtools::make_payload(8, 0), {}}});
     EXPECT_FALSE(run(path));
     EXPECT_NE(output_.out.find("]: Error filename suffix.\n\n"), std::string::npos) << output_.out;
     EXPECT_FALSE(exists(path + L".h265"));
-    EXPECT_EQ(state_.current_base_name.get(), L"previous");
+    EXPECT_EQ(state_.current_base_name(), L"previous");
   }
 }
 
@@ -90,7 +90,7 @@ TEST_F(IsRkvH265Test, MissingRecordingReportsTheFailedOpen) {
   EXPECT_NE(output_.out.find("]: Open " + shown + " failed!\n\n"), std::string::npos) << output_.out;
   EXPECT_NE(output_.err.find("Open file " + shown + " failed.\n"), std::string::npos);
   EXPECT_FALSE(exists(path + L".h265"));
-  EXPECT_EQ(state_.current_base_name.get(), L"gone");
+  EXPECT_EQ(state_.current_base_name(), L"gone");
 }
 
 TEST_F(IsRkvH265Test, NonAsciiPathsWork) {
@@ -101,7 +101,7 @@ TEST_F(IsRkvH265Test, NonAsciiPathsWork) {
 #endif
   const std::wstring path = write(L"录像 目录/" + name + L".rkv", 3, {{32, 0, rkvtools::make_payload(7, 0), {}}});
   EXPECT_TRUE(run(path));
-  EXPECT_EQ(state_.current_base_name.get(), name);
+  EXPECT_EQ(state_.current_base_name(), name);
   EXPECT_EQ(contents(path + L".h265").size(), 7u);
 }
 
@@ -118,7 +118,7 @@ TEST_F(IsRkvH265Test, RealEncoderStreamComesOutUnchanged) {
   const auto units = rkvtools::split_access_units(stream, rkvtools::Codec::h265);
   ASSERT_EQ(units.size(), 30u);
 
-  std::vector<rkvtools::FrameSpec> frames;
+  std::vector<rkvtools::FramePlan> frames;
   bool odd_length = false;
   for (std::size_t i = 0; i < units.size(); ++i) {
     odd_length |= units[i].size() % 4 != 0;

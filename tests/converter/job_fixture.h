@@ -23,7 +23,7 @@ inline std::string utf8(const std::wstring& text) { return platform::utf8_from_w
 
 // A small recording: H.264 frame codes (0, 1, 2) or H.265 ones (32, 33).
 inline void write_recording(const std::filesystem::path& path, bool h265, int version = 3) {
-  rkvtools::RecordingSpec plan;
+  rkvtools::RecordingPlan plan;
   plan.version = version;
   for (std::uint32_t i = 0; i < 6; ++i) {
     const std::uint32_t code = h265 ? (i == 0 ? 32u : 33u) : (i == 0 ? 0u : (i == 1 ? 1u : 2u));

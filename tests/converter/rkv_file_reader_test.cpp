@@ -12,8 +12,8 @@
 namespace {
 
 using rkvtools::Bytes;
-using rkvtools::FrameSpec;
-using rkvtools::RecordingSpec;
+using rkvtools::FramePlan;
+using rkvtools::RecordingPlan;
 using testsupport::Captured;
 using testsupport::capture_output;
 
@@ -30,7 +30,7 @@ class ReaderTest : public testing::Test {
     EXPECT_TRUE(rkvtools::write_file(path, bytes));
     return path;
   }
-  platform::Path write(const RecordingSpec& plan) { return write(rkvtools::build_recording(plan)); }
+  platform::Path write(const RecordingPlan& plan) { return write(rkvtools::build_recording(plan)); }
 
   // Opens the file and extracts its stream; returns the stream file's bytes.
   Bytes extract(const platform::Path& path, StreamSummary& summary) {
@@ -54,8 +54,8 @@ Bytes concat(std::initializer_list<const Bytes*> parts) {
   return all;
 }
 
-RecordingSpec recording(int version, std::vector<FrameSpec> frames) {
-  RecordingSpec plan;
+RecordingPlan recording(int version, std::vector<FramePlan> frames) {
+  RecordingPlan plan;
   plan.version = version;
   plan.frames = std::move(frames);
   return plan;
@@ -68,7 +68,7 @@ INSTANTIATE_TEST_SUITE_P(Versions, EveryVersion, testing::Values(1, 2, 3),
 TEST_P(EveryVersion, ReadsEveryRecordWithTypeLengthPayloadAndTime) {
   const int version = GetParam();
   // Lengths that are not multiples of 4 make a version 3 reader depend on skipping padding.
-  const std::vector<FrameSpec> frames = {
+  const std::vector<FramePlan> frames = {
       {0, 0x0000000200000010ull, rkvtools::make_payload(13, 1), {}},
       {1, 40, rkvtools::make_payload(4, 2), {}},
       {2, 80, rkvtools::make_payload(1023, 3), {}},
@@ -80,7 +80,7 @@ TEST_P(EveryVersion, ReadsEveryRecordWithTypeLengthPayloadAndTime) {
   Captured output;
   ASSERT_TRUE(capture_output([&] { return reader.OpenRKVFile(path); }, output));
   EXPECT_EQ(reader.version(), version);
-  for (const FrameSpec& expected : frames) {
+  for (const FramePlan& expected : frames) {
     RkvFrame frame;
     ASSERT_TRUE(reader.ReadFrame(frame));
     EXPECT_EQ(frame.frame_type, expected.frame_type);
@@ -98,7 +98,7 @@ TEST_P(EveryVersion, ReadsEveryRecordWithTypeLengthPayloadAndTime) {
 
 TEST_P(EveryVersion, OpenReportsTheMagicAndLoadsTheHeader) {
   const int version = GetParam();
-  RecordingSpec plan = recording(version, {});
+  RecordingPlan plan = recording(version, {});
   plan.duration_seconds = 77;
   plan.stream_params[6] = 0xABCD;
   plan.text_1 = "lobby";
@@ -161,7 +161,7 @@ class Walk : public ReaderTest, public testing::WithParamInterface<std::tuple<in
 
 TEST_P(Walk, StopsAndFlagsAsTheCodesSay) {
   const auto& [version, c] = GetParam();
-  std::vector<FrameSpec> frames;
+  std::vector<FramePlan> frames;
   Bytes expected;
   for (std::size_t i = 0; i < c.codes.size(); ++i) {
     Bytes payload = rkvtools::make_payload(c.lengths.empty() ? 20 + i : c.lengths[i],
@@ -213,7 +213,7 @@ TEST_P(Damage, EndsAtTheLastCompleteRecord) {
   const DamageCase& c = GetParam();
   const Bytes a = rkvtools::make_payload(30, 1), b = rkvtools::make_payload(31, 2),
               d = rkvtools::make_payload(32, 3);
-  RecordingSpec plan = recording(c.version, {{0, 0, a, {}}, {33, 40, b, c.second_length}, {1, 80, d, {}}});
+  RecordingPlan plan = recording(c.version, {{0, 0, a, {}}, {33, 40, b, c.second_length}, {1, 80, d, {}}});
   plan.seek_index = false;
   Bytes bytes = rkvtools::build_recording(plan);
   bytes.resize(bytes.size() - c.cut_bytes);
@@ -246,7 +246,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(ReaderTest, VersionThreeStopsAtTheSeekIndex) {
   // Index entries read as a record header could look like a small frame; none of them may reach
   // the stream.
-  std::vector<FrameSpec> frames;
+  std::vector<FramePlan> frames;
   Bytes expected;
   for (std::uint64_t t = 0; t < 30'000; t += 1000) {
     Bytes payload = rkvtools::make_payload(5, static_cast<std::uint8_t>(t / 1000));
@@ -261,7 +261,7 @@ TEST_F(ReaderTest, VersionThreeStopsAtTheSeekIndex) {
 TEST_F(ReaderTest, UnclosedVersionThreeIsReadToItsEnd) {
   // Never closed: no index, zero times; the last bytes are payload and padding.
   const Bytes a = rkvtools::make_payload(9, 1), b = rkvtools::make_payload(16, 2);
-  RecordingSpec plan = recording(3, {{0, 0, a, {}}, {2, 40, b, {}}});
+  RecordingPlan plan = recording(3, {{0, 0, a, {}}, {2, 40, b, {}}});
   plan.seek_index = false;
   StreamSummary summary;
   EXPECT_EQ(extract(write(plan), summary), concat({&a, &b}));
@@ -271,7 +271,7 @@ TEST_F(ReaderTest, EndTrailerOfVersionsOneAndTwoEndsTheFrames) {
   for (int version : {1, 2}) {
     SCOPED_TRACE(version);
     const Bytes a = rkvtools::make_payload(12, 1);
-    RecordingSpec plan = recording(version, {{0, 0, a, {}}});
+    RecordingPlan plan = recording(version, {{0, 0, a, {}}});
     plan.end_trailer = true;
     StreamSummary summary;
     EXPECT_EQ(extract(write(plan), summary), a);
@@ -310,7 +310,7 @@ TEST_P(OpenFails, WithItsDiagnostic) {
 }
 
 Bytes header_prefix(int version, std::size_t size) {
-  RecordingSpec plan = recording(version, {});
+  RecordingPlan plan = recording(version, {});
   plan.seek_index = false;
   Bytes bytes = rkvtools::build_recording(plan);
   bytes.resize(size);
@@ -318,7 +318,7 @@ Bytes header_prefix(int version, std::size_t size) {
 }
 
 Bytes with_magic(const std::string& magic) {
-  RecordingSpec plan = recording(2, {{33, 0, rkvtools::make_payload(40, 0), {}}});
+  RecordingPlan plan = recording(2, {{33, 0, rkvtools::make_payload(40, 0), {}}});
   plan.magic = magic;
   return rkvtools::build_recording(plan);
 }
@@ -352,6 +352,16 @@ TEST_F(ReaderTest, MissingFileFailsWithItsPath) {
   EXPECT_FALSE(capture_output([&] { return reader.OpenRKVFile(path); }, output));
   EXPECT_EQ(output.err, "Open file " + platform::display_text(path) + " failed.\n");
   EXPECT_EQ(reader.version(), 2);  // a failed open keeps the version
+}
+
+TEST_F(ReaderTest, FolderFailsAndSaysSo) {
+  CRKVFileReader reader;
+  Captured output;
+  const platform::Path folder = dir_ / "folder.rkv";
+  std::filesystem::create_directories(folder);
+  EXPECT_FALSE(capture_output([&] { return reader.OpenRKVFile(folder); }, output));
+  EXPECT_EQ(output.err, "Open file " + platform::display_text(folder) + " failed: a folder, not a recording.\n");
+  EXPECT_FALSE(reader.is_open());
 }
 
 TEST_F(ReaderTest, ReadOnlyRecordingOpens) {

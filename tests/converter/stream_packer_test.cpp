@@ -31,7 +31,7 @@ class Packer : public ::testing::TestWithParam<int> {
   // A recording of the version under test: a parameter-set unit, pictures 40 ms apart, and a
   // record that is not video (no start code) in the middle.
   std::filesystem::path write(const std::string& name, bool h265, Bytes* video) {
-    rkvtools::RecordingSpec plan;
+    rkvtools::RecordingPlan plan;
     plan.version = GetParam();
     const Bytes first = h265 ? unit(0x40, 0x01, 1) : unit(0x67, 0x42, 1);
     plan.frames.push_back({h265 ? 32u : 0u, 0, first, {}});

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <ctime>
 #include <string>
 #include <thread>
 
@@ -144,11 +146,14 @@ TEST(AutoResetEvent, OneSetLetsOneWaitThrough) {
 
 TEST(AutoResetEvent, WakesAWaiterOnAnotherThread) {
   platform::AutoResetEvent event;
+  std::atomic<bool> set{false};
   std::thread setter([&] {
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    set = true;
     event.set();
   });
-  event.wait();
+  EXPECT_TRUE(event.wait_for(10000));
+  EXPECT_TRUE(set.load()) << "woken before the event was set";
   setter.join();
 }
 
@@ -192,11 +197,22 @@ TEST(CommandLineText, QuotesAsTheCRuntimeParses) {
   for (const auto& c : cases) EXPECT_EQ(platform::command_line_text(c.arguments), c.line);
 }
 
-TEST(LocalTime, IsAPlausibleWallClock) {
+// The fields are the C runtime's local time of the same moment, month and year not off by one.
+TEST(LocalTime, IsTheLocalWallClock) {
+  const std::time_t before = std::time(nullptr);
   const auto now = platform::local_time_now();
-  EXPECT_GE(now.year, 2020);
-  EXPECT_GE(now.month, 1);
-  EXPECT_LE(now.month, 12);
+  const std::time_t after = std::time(nullptr);
+  std::tm fields{};
+  fields.tm_year = now.year - 1900;
+  fields.tm_mon = now.month - 1;
+  fields.tm_mday = now.day;
+  fields.tm_hour = now.hour;
+  fields.tm_min = now.minute;
+  fields.tm_sec = now.second;
+  fields.tm_isdst = -1;
+  const std::time_t seen = std::mktime(&fields);
+  EXPECT_GE(seen, before - 1);
+  EXPECT_LE(seen, after + 1);
   EXPECT_GE(now.millisecond, 0);
   EXPECT_LE(now.millisecond, 999);
 }

@@ -26,8 +26,8 @@ std::string text_at(const Bytes& bytes, std::size_t offset, std::size_t size) {
   return text.substr(0, text.find('\0'));
 }
 
-rkvtools::RecordingSpec header_spec(int version) {
-  rkvtools::RecordingSpec plan;
+rkvtools::RecordingPlan header_plan(int version) {
+  rkvtools::RecordingPlan plan;
   plan.version = version;
   for (std::uint32_t i = 0; i < 7; ++i) plan.stream_params[i] = 0x1000 + i;
   plan.duration_seconds = 61;
@@ -42,7 +42,7 @@ rkvtools::RecordingSpec header_spec(int version) {
 }
 
 TEST(RkvFormat, VersionOneHeaderOffsets) {
-  const Bytes bytes = rkvtools::build_recording(header_spec(1));
+  const Bytes bytes = rkvtools::build_recording(header_plan(1));
   ASSERT_EQ(bytes.size(), rkv::kHeadSizeV1);
   EXPECT_EQ(text_at(bytes, 0, 32), "rkv v1.0");
   for (std::size_t i = 8; i < 32; ++i) EXPECT_EQ(bytes[i], 0) << i;
@@ -57,7 +57,7 @@ TEST(RkvFormat, VersionOneHeaderOffsets) {
 TEST(RkvFormat, VersionTwoAndThreeHeaderOffsets) {
   for (int version : {2, 3}) {
     SCOPED_TRACE(version);
-    rkvtools::RecordingSpec plan = header_spec(version);
+    rkvtools::RecordingPlan plan = header_plan(version);
     plan.seek_index = false;
     const Bytes bytes = rkvtools::build_recording(plan);
     ASSERT_EQ(bytes.size(), 224u);
@@ -90,7 +90,7 @@ TEST(RkvFormat, FrameRecordLayoutAndVersionThreePadding) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << "v" << c.version << " length " << c.first_length);
-    rkvtools::RecordingSpec plan;
+    rkvtools::RecordingPlan plan;
     plan.version = c.version;
     plan.seek_index = false;
     plan.frames = {{33, 0x0000000500000007ull, rkvtools::make_payload(c.first_length, 1), {}},
@@ -115,7 +115,7 @@ TEST(RkvFormat, FrameRecordLayoutAndVersionThreePadding) {
 }
 
 TEST(RkvFormat, SeekIndexEndsWithItsSize) {
-  rkvtools::RecordingSpec plan;
+  rkvtools::RecordingPlan plan;
   plan.version = 3;
   for (std::uint64_t t = 0; t <= 10'000; t += 500) {
     plan.frames.push_back({t % 2000 == 0 ? 0u : 2u, t, rkvtools::make_payload(10, 0), {}});

@@ -1,5 +1,6 @@
 #pragma once
-// Runs a program to its end and collects its standard output.
+// Runs a program to its end and collects its standard output (with its standard error mixed in,
+// in the order written, when asked).
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,7 +15,8 @@ struct ProgramResult {
   std::string out;
 };
 
-inline ProgramResult run_program(const platform::Path& program, std::vector<std::wstring> arguments) {
+inline ProgramResult run_program(const platform::Path& program, std::vector<std::wstring> arguments,
+                                 bool with_error_output = false) {
   arguments.insert(arguments.begin(), program.wstring());
   ProgramResult result;
   auto pipe = platform::Pipe::create();
@@ -24,7 +26,7 @@ inline ProgramResult run_program(const platform::Path& program, std::vector<std:
   }
   platform::StandardStreams streams;
   streams.output = platform::ChildStream::of(pipe->write_end());
-  streams.error = platform::ChildStream::inherit();
+  streams.error = with_error_output ? platform::ChildStream::of(pipe->write_end()) : platform::ChildStream::inherit();
   auto process = platform::Process::start(program, arguments, streams);
   if (!process) {
     ADD_FAILURE() << "cannot start " << program.string();

@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
     return 1;
   }
 
-  rkvtools::RecordingSpec plan;
+  rkvtools::RecordingPlan plan;
   plan.version = version;
   plan.text_1 = "demo camera";
   plan.text_2 = codec == rkvtools::Codec::h264 ? "H.264" : "H.265";

@@ -28,7 +28,7 @@ const char* magic_of(int version) {
 }
 
 template <typename Head>
-void fill_common(Head& head, const RecordingSpec& plan) {
+void fill_common(Head& head, const RecordingPlan& plan) {
   copy_text(head.magic, plan.magic.value_or(magic_of(plan.version)));
   std::uint32_t* params[7] = {&head.stream_param_1, &head.stream_param_2, &head.stream_param_3,
                               &head.stream_param_4, &head.stream_param_5, &head.stream_param_6,
@@ -43,7 +43,7 @@ bool is_key_code(std::uint32_t code) { return code == 0 || code == 32; }
 
 }  // namespace
 
-Bytes build_recording(const RecordingSpec& plan) {
+Bytes build_recording(const RecordingPlan& plan) {
   Bytes out;
   std::size_t header_size = 0;
   if (plan.version == 1) {
@@ -67,7 +67,7 @@ Bytes build_recording(const RecordingSpec& plan) {
   std::vector<rkv::_RK_VIDEO_INDEX> index;
   std::uint64_t last_entry_time = 0;
   std::uint32_t last_key_offset = 0;
-  for (const FrameSpec& frame : plan.frames) {
+  for (const FramePlan& frame : plan.frames) {
     const auto offset = static_cast<std::uint32_t>(out.size() - header_size);
     const std::uint32_t length =
         frame.declared_length.value_or(static_cast<std::uint32_t>(frame.payload.size()));

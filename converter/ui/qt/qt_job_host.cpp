@@ -23,19 +23,16 @@ void QtJobHost::post(F&& make_event) {
   if (dialog_ != nullptr) QCoreApplication::postEvent(dialog_, make_event());
 }
 
-template <typename T, typename F>
-T QtJobHost::request(T if_gone, F&& on_window_thread) {
-  T answer = if_gone;
+void QtJobHost::run_on_front_end(const std::function<void(JobFrontEnd&)>& request) {
   const auto call = [&] {
     // On the window's thread: the dialog cannot be destroyed while this runs.
-    if (dialog_ != nullptr) answer = on_window_thread(*dialog_);
+    if (dialog_ != nullptr) request(*dialog_);
   };
   if (QThread::currentThread() == relay_->thread()) {
     call();
   } else {
     QMetaObject::invokeMethod(relay_.get(), call, Qt::BlockingQueuedConnection);
   }
-  return answer;
 }
 
 void QtJobHost::post_log_line(std::wstring text) {
@@ -54,21 +51,3 @@ void QtJobHost::post_job_ended() {
   post([] { return new QEvent(ReelwrightDialog::kJobEndedEvent); });
 }
 
-std::size_t QtJobHost::row_count() {
-  return request<std::size_t>(0, [](ReelwrightDialog& dialog) { return dialog.files().size(); });
-}
-
-std::wstring QtJobHost::row_text(std::size_t row, int column) {
-  return request<std::wstring>({}, [&](ReelwrightDialog& dialog) { return dialog.files().column_text(row, column); });
-}
-
-std::wstring QtJobHost::row_directory(std::size_t row) {
-  return request<std::wstring>({}, [&](ReelwrightDialog& dialog) { return dialog.files().directory_of(row); });
-}
-
-void QtJobHost::enable_buttons(bool enabled) {
-  request<bool>(false, [&](ReelwrightDialog& dialog) {
-    dialog.set_buttons_enabled(enabled);
-    return true;
-  });
-}

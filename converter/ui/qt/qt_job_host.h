@@ -10,11 +10,11 @@
 #include <memory>
 #include <mutex>
 
-#include "converter/core/job_host.h"
+#include "converter/core/front_end_job_host.h"
 
 class ReelwrightDialog;
 
-class QtJobHost : public JobHost {
+class QtJobHost : public FrontEndJobHost {
  public:
   // Create on the window's thread.
   explicit QtJobHost(ReelwrightDialog* dialog);
@@ -27,16 +27,11 @@ class QtJobHost : public JobHost {
   void post_file_progress(std::wstring name, std::wstring status) override;
   void post_row_status(std::size_t row, std::wstring status) override;
   void post_job_ended() override;
-  std::size_t row_count() override;
-  std::wstring row_text(std::size_t row, int column) override;
-  std::wstring row_directory(std::size_t row) override;
-  void enable_buttons(bool enabled) override;
 
  private:
+  void run_on_front_end(const std::function<void(JobFrontEnd&)>& request) override;
   template <typename F>
   void post(F&& make_event);
-  template <typename T, typename F>
-  T request(T if_gone, F&& on_window_thread);
 
   std::mutex mutex_;
   ReelwrightDialog* dialog_;  // null once detached; read under the mutex or on the window's thread

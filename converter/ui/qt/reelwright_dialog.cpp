@@ -18,9 +18,10 @@
 #include "converter/core/conversion_job.h"
 #include "converter/core/memory_panel.h"
 #include "converter/ui/qt/qt_job_host.h"
+#include "converter/ui/resource_ids.h"
 #include "platform/process.h"
 #include "converter/ui/qt/dialog_units.h"
-#include "converter/ui/qt/reelwright_icon.xpm"
+#include "converter/ui/reelwright_icon.xpm"
 
 namespace {
 
@@ -31,12 +32,17 @@ constexpr int kStatusColumnWidth = 88;
 
 QString to_qt(const std::wstring& text) { return QString::fromStdWString(text); }
 
+// Widgets are named after the control ids of the Windows dialog, so tests find them by id.
+QString control_name(int id) { return QStringLiteral("control_%1").arg(id); }
+
 }  // namespace
 
-ReelwrightDialog::ReelwrightDialog(QWidget* parent)
+ReelwrightDialog::ReelwrightDialog(QWidget* parent) : ReelwrightDialog(std::make_unique<JobState>(), parent) {}
+
+ReelwrightDialog::ReelwrightDialog(std::unique_ptr<JobState> job_state, QWidget* parent)
     : QDialog(parent),
       tools_(find_tools(platform::executable_directory())),
-      job_state_(std::make_unique<JobState>()),
+      job_state_(std::move(job_state)),
       job_host_(std::make_unique<QtJobHost>(this)) {
   setWindowTitle(kCaption);
   setWindowIcon(QIcon(QPixmap(reelwright_icon_xpm)));
@@ -50,6 +56,7 @@ ReelwrightDialog::ReelwrightDialog(QWidget* parent)
 
   if (!job_state_->tool_output_pipe) {
     QMessageBox::critical(this, QStringLiteral("错误"), QStringLiteral("初始化信息管道信息失败."));
+    return;  // the window stays, without the memory panel's figures and timer
   }
   refresh_memory_panel();
   memory_timer_ = new QTimer(this);
@@ -75,7 +82,7 @@ void ReelwrightDialog::build_controls() {
   setFixedSize(du.x(419), du.y(252));
 
   file_table_ = new QTableWidget(0, 2, this);
-  file_table_->setObjectName(QStringLiteral("control_1004"));
+  file_table_->setObjectName(control_name(IDC_FILE_LIST));
   file_table_->setGeometry(du.rect(7, 7, 273, 132));
   file_table_->setHorizontalHeaderLabels({QStringLiteral("文件"), QStringLiteral("完成情况")});
   file_table_->horizontalHeaderItem(0)->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -91,15 +98,15 @@ void ReelwrightDialog::build_controls() {
 
   const auto make_button = [&](int id, const char* text, int y) {
     auto* button = new QPushButton(QString::fromUtf8(text), this);
-    button->setObjectName(QStringLiteral("control_%1").arg(id));
+    button->setObjectName(control_name(id));
     button->setGeometry(du.rect(280, y, 50, 14));
     button->setAutoDefault(false);
     return button;
   };
-  choose_button_ = make_button(1002, "选择文件", 7);
-  convert_button_ = make_button(1003, "转码", 21);
-  delete_button_ = make_button(1005, "删除", 36);
-  clear_button_ = make_button(1006, "清空", 50);
+  choose_button_ = make_button(IDC_CHOOSE_FILES, "选择文件", 7);
+  convert_button_ = make_button(IDC_CONVERT, "转码", 21);
+  delete_button_ = make_button(IDC_DELETE, "删除", 36);
+  clear_button_ = make_button(IDC_CLEAR, "清空", 50);
   connect(choose_button_, &QPushButton::clicked, this, &ReelwrightDialog::choose_files);
   connect(convert_button_, &QPushButton::clicked, this, &ReelwrightDialog::start_conversion);
   connect(delete_button_, &QPushButton::clicked, this, &ReelwrightDialog::remove_row);
@@ -116,23 +123,23 @@ void ReelwrightDialog::build_controls() {
   const auto make_label = [&](const char* text, QRect rect) { place(new QLabel(QString::fromUtf8(text)), rect); };
   const auto make_edit = [&](int id, QRect rect) {
     auto* edit = new QLineEdit;
-    edit->setObjectName(QStringLiteral("control_%1").arg(id));
+    edit->setObjectName(control_name(id));
     edit->setReadOnly(true);  // figures to read, not to type
     place(edit, rect);
     return edit;
   };
   make_label("总内存:", du.rect(289, 83, 24, 8));
-  total_memory_ = make_edit(1008, du.rect(327, 83, 51, 12));
+  total_memory_ = make_edit(IDC_TOTAL_MEMORY, du.rect(327, 83, 51, 12));
   make_label("(MB)", du.rect(385, 84, 16, 8));
   make_label("可用内存:", du.rect(289, 101, 31, 8));
-  available_memory_ = make_edit(1007, du.rect(327, 100, 50, 12));
+  available_memory_ = make_edit(IDC_AVAILABLE_MEMORY, du.rect(327, 100, 50, 12));
   make_label("(MB)", du.rect(385, 101, 16, 8));
   make_label("空闲内存:", du.rect(289, 118, 31, 8));
-  free_memory_ = make_edit(1009, du.rect(326, 117, 51, 12));
+  free_memory_ = make_edit(IDC_FREE_MEMORY, du.rect(326, 117, 51, 12));
   make_label("(%)", du.rect(387, 119, 14, 8));
 
   log_list_ = new QListWidget(this);
-  log_list_->setObjectName(QStringLiteral("control_1001"));
+  log_list_->setObjectName(control_name(IDC_LOG_LIST));
   log_list_->setGeometry(du.rect(7, 149, 405, 96));
   log_list_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
   log_list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

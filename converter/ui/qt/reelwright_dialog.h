@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "converter/core/file_list.h"
+#include "converter/core/front_end_job_host.h"
 #include "converter/core/log_list.h"
 #include "converter/core/tool_paths.h"
 
@@ -23,7 +24,7 @@ class QPushButton;
 class QTableWidget;
 class QTimer;
 
-class ReelwrightDialog : public QDialog {
+class ReelwrightDialog : public QDialog, public JobFrontEnd {
   Q_OBJECT
 
  public:
@@ -35,13 +36,15 @@ class ReelwrightDialog : public QDialog {
   static constexpr int kMemoryRefreshMs = 2000;
 
   explicit ReelwrightDialog(QWidget* parent = nullptr);
+  // With a job state of the caller's (the tests hand in one without a pipe).
+  explicit ReelwrightDialog(std::unique_ptr<JobState> job_state, QWidget* parent = nullptr);
   ~ReelwrightDialog() override;
 
   // What the file chooser hands back: adds a row per path, skipping names already listed.
   void add_recordings(const QStringList& paths);
   void add_log_line(const QString& line);
   void set_file_progress(const QString& name, const QString& status);
-  void set_buttons_enabled(bool enabled);
+  void set_buttons_enabled(bool enabled) override;
   void refresh_memory_panel();
   // Starts a conversion job over the rows, as the convert button does; returns at once.
   void start_conversion();
@@ -49,7 +52,7 @@ class ReelwrightDialog : public QDialog {
   // The tools the job starts; by default those beside the program.
   void set_tool_paths(ToolPaths tools) { tools_ = std::move(tools); }
 
-  const FileList& files() const { return files_; }
+  const FileList& files() const override { return files_; }
   const LogList& log() const { return log_; }
 
  protected:

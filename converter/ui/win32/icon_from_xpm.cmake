@@ -1,4 +1,4 @@
-# Turns the window icon that the Qt front-end uses (a 32 x 32 XPM) into the resource lines of a
+# Turns the window icon both windows use (a 32 x 32 XPM) into the resource lines of a
 # Windows icon: the group entry and one 32-bit image with its mask, written as numbers so that
 # the resource compiler takes them as raw resource data and no binary file has to be kept.
 #   cmake -DXPM=icon.xpm -DOUT=icon.rc -DICON_ID=128 -P icon_from_xpm.cmake

@@ -12,7 +12,7 @@
 #include "converter/core/job_state.h"
 #include "converter/core/memory_panel.h"
 #include "converter/ui/win32/open_file_names.h"
-#include "converter/ui/win32/resource_ids.h"
+#include "converter/ui/resource_ids.h"
 #include "converter/ui/win32/win32_job_host.h"
 #include "converter/ui/win32/window_messages.h"
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "converter/core/file_list.h"
+#include "converter/core/front_end_job_host.h"
 #include "converter/core/log_list.h"
 #include "converter/core/tool_paths.h"
 
@@ -17,13 +18,13 @@ class ConversionJob;
 class JobState;
 class Win32JobHost;
 
-class ReelwrightDialog {
+class ReelwrightDialog : public JobFrontEnd {
  public:
   static constexpr UINT_PTR kMemoryTimer = 1;
   static constexpr UINT kMemoryRefreshMs = 2000;
 
   explicit ReelwrightDialog(ToolPaths tools);
-  ~ReelwrightDialog();
+  virtual ~ReelwrightDialog();
   ReelwrightDialog(const ReelwrightDialog&) = delete;
   ReelwrightDialog& operator=(const ReelwrightDialog&) = delete;
 
@@ -38,13 +39,13 @@ class ReelwrightDialog {
   void add_recordings(const std::vector<std::wstring>& paths);
   // Starts a conversion job over the rows, as the convert button does; returns at once.
   void start_conversion();
-  void set_buttons_enabled(bool enabled);
+  void set_buttons_enabled(bool enabled) override;
   void refresh_memory_panel();
   // True from the start of a job until it has ended; a job still waiting for its tool when the
   // window closes stays running (see the destructor).
   bool job_running() const { return job_ != nullptr; }
 
-  const FileList& files() const { return files_; }
+  const FileList& files() const override { return files_; }
   const LogList& log() const { return log_; }
 
   // Requests of the conversion job, on the window's thread.

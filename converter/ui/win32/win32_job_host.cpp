@@ -20,28 +20,25 @@ bool Win32JobHost::post(UINT message, WPARAM first, LPARAM second) {
   return window_ != nullptr && PostMessageW(window_, message, first, second) != FALSE;
 }
 
-template <typename T, typename F>
-T Win32JobHost::request(T if_gone, F&& on_window_thread) {
-  T answer = if_gone;
+void Win32JobHost::run_on_front_end(const std::function<void(JobFrontEnd&)>& request) {
   std::function<void()> call = [&] {
     // On the window's thread, where detach() happens: the dialog cannot go away while this runs.
-    if (dialog_ != nullptr) answer = on_window_thread(*dialog_);
+    if (dialog_ != nullptr) request(*dialog_);
   };
   if (GetCurrentThreadId() == window_thread_) {
     call();
-    return answer;
+    return;
   }
   HWND window;
   {
     std::lock_guard lock(mutex_);
     window = window_;
   }
-  if (window == nullptr) return if_gone;
+  if (window == nullptr) return;
   // Sent without the lock: the window's thread takes it in detach() while it closes, and it would
   // wait for this thread while this thread waits for it. A window destroyed in between makes the
   // send fail, and the call, if it still runs, sees the host detached.
   SendMessageW(window, WM_JOB_REQUEST, reinterpret_cast<WPARAM>(&call), 0);
-  return answer;
 }
 
 void Win32JobHost::post_log_line(std::wstring text) {
@@ -65,21 +62,3 @@ void Win32JobHost::post_row_status(std::size_t row, std::wstring status) {
 
 void Win32JobHost::post_job_ended() { post(WM_JOB_ENDED, 0, 0); }
 
-std::size_t Win32JobHost::row_count() {
-  return request<std::size_t>(0, [](ReelwrightDialog& dialog) { return dialog.files().size(); });
-}
-
-std::wstring Win32JobHost::row_text(std::size_t row, int column) {
-  return request<std::wstring>({}, [&](ReelwrightDialog& dialog) { return dialog.files().column_text(row, column); });
-}
-
-std::wstring Win32JobHost::row_directory(std::size_t row) {
-  return request<std::wstring>({}, [&](ReelwrightDialog& dialog) { return dialog.files().directory_of(row); });
-}
-
-void Win32JobHost::enable_buttons(bool enabled) {
-  request<bool>(false, [&](ReelwrightDialog& dialog) {
-    dialog.set_buttons_enabled(enabled);
-    return true;
-  });
-}

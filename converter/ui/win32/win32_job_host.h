@@ -10,11 +10,11 @@
 
 #include <mutex>
 
-#include "converter/core/job_host.h"
+#include "converter/core/front_end_job_host.h"
 
 class ReelwrightDialog;
 
-class Win32JobHost : public JobHost {
+class Win32JobHost : public FrontEndJobHost {
  public:
   // Create on the window's thread.
   Win32JobHost(HWND window, ReelwrightDialog& dialog);
@@ -26,15 +26,10 @@ class Win32JobHost : public JobHost {
   void post_file_progress(std::wstring name, std::wstring status) override;
   void post_row_status(std::size_t row, std::wstring status) override;
   void post_job_ended() override;
-  std::size_t row_count() override;
-  std::wstring row_text(std::size_t row, int column) override;
-  std::wstring row_directory(std::size_t row) override;
-  void enable_buttons(bool enabled) override;
 
  private:
+  void run_on_front_end(const std::function<void(JobFrontEnd&)>& request) override;
   bool post(UINT message, WPARAM first, LPARAM second);
-  template <typename T, typename F>
-  T request(T if_gone, F&& on_window_thread);
 
   const DWORD window_thread_;
   std::mutex mutex_;

@@ -12,6 +12,7 @@
 
 #include <chrono>
 
+#include "converter/core/job_state.h"
 #include "tests/converter/job_fixture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tool_folder.h"
@@ -48,6 +49,24 @@ TEST(ReelwrightDialog, CaptionControlsAndColumns) {
   // The memory panel is filled at start-up.
   EXPECT_GT(control<QLineEdit>(dialog, 1008)->text().toULongLong(), 0u);
   EXPECT_FALSE(control<QLineEdit>(dialog, 1009)->text().isEmpty());
+}
+
+TEST(ReelwrightDialog, WithoutThePipeItSaysSoAndSkipsTheMemoryPanel) {
+  auto state = std::make_unique<JobState>();
+  state->tool_output_pipe.reset();
+  QString caption, text;
+  QTimer::singleShot(0, [&] {
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    ASSERT_NE(box, nullptr);
+    caption = box->windowTitle();
+    text = box->text();
+    box->accept();
+  });
+  ReelwrightDialog dialog(std::move(state));
+  EXPECT_EQ(caption, QStringLiteral("错误"));
+  EXPECT_EQ(text, QStringLiteral("初始化信息管道信息失败."));
+  EXPECT_TRUE(control<QLineEdit>(dialog, 1008)->text().isEmpty());
+  for (const QTimer* timer : dialog.findChildren<QTimer*>()) EXPECT_FALSE(timer->isActive());
 }
 
 TEST(ReelwrightDialog, ChooserResultAddsRowsOnceEach) {

@@ -167,6 +167,27 @@ TEST_F(DialogTest, ListsHaveTheirSettings) {
             static_cast<DWORD>(BS_GROUPBOX));
 }
 
+// Under Wine the session maps the dialog font to a CJK font (scripts/wine-session.sh); without
+// it every Chinese text shows as empty boxes. Windows itself draws them through font linking.
+TEST_F(DialogTest, UnderWineTheDialogFontHasGlyphsForTheChineseTexts) {
+  HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  if (ntdll == nullptr || GetProcAddress(ntdll, "wine_get_version") == nullptr) GTEST_SKIP() << "not under Wine";
+  const std::wstring text = L"录像文件转码工具选择文件删除清空系统内存信息总可用空闲完成情况";
+  HDC context = GetDC(window);
+  HGDIOBJ old_font = SelectObject(context, reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0)));
+  std::vector<WORD> glyphs(text.size());
+  const DWORD found = GetGlyphIndicesW(context, text.c_str(), static_cast<int>(text.size()), glyphs.data(),
+                                       GGI_MARK_NONEXISTING_GLYPHS);
+  wchar_t face[LF_FACESIZE] = {};
+  GetTextFaceW(context, LF_FACESIZE, face);
+  SelectObject(context, old_font);
+  ReleaseDC(window, context);
+  ASSERT_EQ(found, text.size());
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    EXPECT_NE(glyphs[i], 0xFFFF) << "no glyph for character " << i << " in " << utf8(face);
+  }
+}
+
 TEST_F(DialogTest, FileListHasItsTwoColumns) {
   LVCOLUMNW column;
   EXPECT_EQ(column_header(file_list(), 0, column), L"文件");

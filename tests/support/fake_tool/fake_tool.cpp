@@ -6,14 +6,19 @@
 //   chatter BYTES    that many bytes of 100-character lines to standard output
 //   args             appends its arguments to NAME.args: one UTF-8 line per argument, a tab,
 //                    1 or 0 for whether a file of that name exists
-//   avi              creates the first argument ending in ".avi"
+//   avi              creates the first argument ending in ".avi", holding "AVI of " and the
+//                    second argument (the recording), so a test can tell whose output it is
 //   stdin-to-avi     copies standard input into the first argument ending in ".avi"
 //   sleep MS         waits
 //   hang             waits for ever
 //   exit CODE        ends with that exit status
 //   progress VALUE   the packer's progress line for its first argument's base name
-// Without a script the first argument is the command: "echo" prints the other arguments one
-// per line (UTF-8), "exit CODE", "sleep MS", "cat" copies standard input to standard output.
+//   background CMD   starts another copy of itself running CMD with this one's standard output
+//                    and goes on without waiting for it
+// Without a script, or with "--" as the first argument, the first argument (after "--") is the
+// command: "echo" prints the other arguments one per line (UTF-8), "exit CODE", "sleep MS",
+// "cat" copies standard input to standard output, "flood STOPFILE" writes lines to standard
+// output until writing fails, the file STOPFILE exists, or a minute has passed.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -24,6 +29,7 @@
 
 #include "platform/arguments.h"
 #include "platform/files.h"
+#include "platform/process.h"
 #include "platform/text.h"
 
 #ifdef _WIN32
@@ -94,7 +100,8 @@ int run_command(const std::string& command, const std::string& rest, const platf
       out << platform::utf8_from_wide(argument) << '\t' << (exists ? 1 : 0) << '\n';
     }
   } else if (command == "avi") {
-    std::ofstream(avi_argument(), std::ios::binary) << "AVI";
+    std::ofstream(avi_argument(), std::ios::binary)
+        << "AVI of " << (g_arguments.size() > 1 ? platform::utf8_from_wide(g_arguments[1]) : std::string());
   } else if (command == "stdin-to-avi") {
     const std::string data = read_stdin();
     std::ofstream(avi_argument(), std::ios::binary).write(data.data(), static_cast<std::streamsize>(data.size()));
@@ -104,6 +111,23 @@ int run_command(const std::string& command, const std::string& rest, const platf
     for (;;) std::this_thread::sleep_for(1h);
   } else if (command == "exit") {
     std::exit(std::atoi(rest.c_str()));
+  } else if (command == "background") {
+    platform::StandardStreams streams;
+    streams.output = platform::ChildStream::inherit();
+    streams.error = platform::ChildStream::inherit();
+    std::vector<std::wstring> arguments = {self.wstring(), L"--", platform::wide_from_utf8(rest),
+                                           platform::Path(self).replace_extension(".stop").wstring()};
+    platform::Process::start(self, arguments, streams);
+  } else if (command == "flood") {
+    // Blocks of whole lines, as fast as the pipe takes them, so that it is hardly ever empty.
+    const auto stop_file = platform::path_from_wide(platform::wide_from_utf8(rest));
+    std::string block;
+    while (block.size() < 64 * 1024) block += std::string(98, 'z') + "\r\n";
+    const auto deadline = std::chrono::steady_clock::now() + 1min;
+    std::error_code error;
+    while (std::chrono::steady_clock::now() < deadline && !std::filesystem::exists(stop_file, error)) {
+      if (std::fwrite(block.data(), 1, block.size(), stdout) != block.size() || std::fflush(stdout) != 0) return 1;
+    }
   } else if (command == "cat") {
     write_out(read_stdin());
   } else if (command == "echo") {
@@ -122,10 +146,12 @@ int main(int argc, char** argv) {
   g_arguments = platform::command_line_arguments(argc, argv);
   const platform::Path self = platform::executable_path();
   std::ifstream script(platform::Path(self).replace_extension(".script"), std::ios::binary);
-  if (!script) {
-    if (g_arguments.size() < 2) return 0;
-    const std::string command = platform::utf8_from_wide(g_arguments[1]);
-    const std::string rest = g_arguments.size() > 2 ? platform::utf8_from_wide(g_arguments[2]) : "";
+  const bool command_given = g_arguments.size() > 1 && g_arguments[1] == L"--";
+  if (!script || command_given) {
+    const std::size_t first = command_given ? 2 : 1;
+    if (g_arguments.size() <= first) return 0;
+    const std::string command = platform::utf8_from_wide(g_arguments[first]);
+    const std::string rest = g_arguments.size() > first + 1 ? platform::utf8_from_wide(g_arguments[first + 1]) : "";
     return run_command(command, rest, self);
   }
   std::string line;

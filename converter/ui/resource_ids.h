@@ -1,5 +1,6 @@
 #pragma once
-// Resource and control ids of the converter's window, shared by the resource script and the code.
+// Resource and control ids of the converter's window, shared by the Windows resource script and
+// both windows' code (the Qt window names its widgets after them).
 #ifndef IDC_STATIC
 #define IDC_STATIC (-1)  // labels and frames the code never addresses
 #endif
