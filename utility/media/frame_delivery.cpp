@@ -31,7 +31,12 @@ std::size_t block_size_of(const playback_frame_info_& frame) {
 
 void deliver_frame(const frame_callback_t& callback, const playback_frame_info_& frame,
                    payload_owner_t owner) {
-  if (!callback) return;
+  const bool callable = callback && callback_get_call(callback.get()) != nullptr;
+  if (!callable) {
+    // Nobody takes the frame: a payload meant for the client must not be lost.
+    if (owner == payload_owner_t::client) mem_free(frame.data);
+    return;
+  }
   void* strand = callback.strand();
   if (!strand) {
     playback_frame_info_ record = frame;
