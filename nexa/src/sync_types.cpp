@@ -1,8 +1,8 @@
 // "uid.impl.nexa.ipc.mutex" (recursive) and "uid.impl.nexa.ipc.event2" (auto-reset, timed
 // wait): unnamed objects for the threads of one process.
 #include <array>
-#include <mutex>
 
+#include "nexa/src/recursive_lock.h"
 #include "nexa/type_tables.h"
 #include "nexa/types/event.h"
 #include "nexa/types/mutex.h"
@@ -13,7 +13,7 @@ namespace {
 class mutex_object_t : public nexa::bio_base_t<mutex_object_t> {
  public:
   virtual ~mutex_object_t() = default;
-  std::recursive_mutex mutex;
+  nexa::recursive_lock_t mutex;
 };
 
 void mutex_lock(void* mutex) { static_cast<mutex_object_t*>(mutex)->mutex.lock(); }
