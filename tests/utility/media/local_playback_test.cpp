@@ -405,9 +405,10 @@ TEST_F(LocalPlayback, PullModeIgnoresThreadControls) {
 }
 
 // A callback bound to a strand runs later on that strand: what it receives must still be
-// there then, although the component frees its own frame at once.
+// there then, although the component frees its own video frames at once. Audio payloads
+// (types 5 and 6, reported as 2) are the client's to free, as without a strand.
 TEST_F(LocalPlayback, StrandCallbackGetsACopyThatOutlivesTheDelivery) {
-  const auto frames = frames_of({1, 0, 0, 0, 0, 0, 0, 0}, 40, {5000});
+  const auto frames = frames_of({1, 0, 5, 0, 0, 6, 0, 0}, 40, {5000, 5001, 333});
   const std::string path = folder_.write(plan_of(3, frames));
   frame_log_t log;
   const bio_i strand = _bio_create_by_uid_("uid.impl.nexa.strand");
