@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-namespace utility::media::bmp {
+namespace utility::bmp {
 
 std::optional<layout> make_layout(std::int32_t width, std::int32_t height, std::int32_t format) {
   if (!known_format(format) || width <= 0 || height <= 0) return std::nullopt;
@@ -36,4 +36,4 @@ std::optional<layout> make_layout(std::int32_t width, std::int32_t height, std::
   return out;
 }
 
-}  // namespace utility::media::bmp
+}  // namespace utility::bmp

@@ -6,7 +6,7 @@
 #include <optional>
 #include <vector>
 
-namespace utility::media::bmp {
+namespace utility::bmp {
 
 #pragma pack(push, 1)
 struct file_header {
@@ -50,4 +50,4 @@ struct layout {
 // positive or the file would not fit the 32-bit sizes of its headers.
 std::optional<layout> make_layout(std::int32_t width, std::int32_t height, std::int32_t format);
 
-}  // namespace utility::media::bmp
+}  // namespace utility::bmp

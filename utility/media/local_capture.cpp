@@ -12,7 +12,7 @@
 #include "utility/status_codes.h"
 #include "yuvbitmap/interface.h"
 
-namespace utility::media {
+namespace utility {
 
 namespace {
 
@@ -59,4 +59,4 @@ std::int32_t local_capture_t::capture(const char* path, const void* bitmap_ref,
   return status::ok;
 }
 
-}  // namespace utility::media
+}  // namespace utility

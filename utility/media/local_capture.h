@@ -5,7 +5,7 @@
 
 #include <nexa/bio_base.h>
 
-namespace utility::media {
+namespace utility {
 
 class local_capture_t : public nexa::bio_base_t<local_capture_t> {
  public:
@@ -14,4 +14,4 @@ class local_capture_t : public nexa::bio_base_t<local_capture_t> {
   static std::int32_t capture(const char* path, const void* bitmap_ref, std::int32_t format);
 };
 
-}  // namespace utility::media
+}  // namespace utility

@@ -7,7 +7,7 @@
 #include "utility/media/record_salvage.h"
 #include "utility/status_codes.h"
 
-namespace utility::media {
+namespace utility {
 
 namespace {
 
@@ -173,4 +173,4 @@ std::int32_t local_record_t::finalise() {
   return status::cannot_create;
 }
 
-}  // namespace utility::media
+}  // namespace utility

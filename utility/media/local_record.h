@@ -17,7 +17,7 @@
 #include "utility/media/record_abi.h"
 #include "utility/media/record_index.h"
 
-namespace utility::media {
+namespace utility {
 
 class local_record_t : public nexa::bio_base_t<local_record_t> {
  public:
@@ -60,4 +60,4 @@ class local_record_t : public nexa::bio_base_t<local_record_t> {
   bool failed_ = false;  // a write failed: nothing more is written, close repairs the file
 };
 
-}  // namespace utility::media
+}  // namespace utility

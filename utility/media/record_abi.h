@@ -6,7 +6,7 @@
 
 #include "rkv/format.h"
 
-namespace utility::media {
+namespace utility {
 
 inline constexpr std::size_t kRecordPathSize = 256;
 
@@ -60,4 +60,4 @@ using record_set_params_b_f = std::int32_t (*)(void*, std::uint32_t, std::uint32
                                                std::uint32_t);
 using record_close_f = std::int32_t (*)(void*);
 
-}  // namespace utility::media
+}  // namespace utility

@@ -2,7 +2,7 @@
 
 #include "rkv/format.h"
 
-namespace utility::media {
+namespace utility {
 
 bool map_frame_type(std::int16_t input, bool& key_seen, std::uint32_t& stored) {
   switch (input) {
@@ -80,4 +80,4 @@ void record_index_t::keep_first(std::size_t k) {
   }
 }
 
-}  // namespace utility::media
+}  // namespace utility

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace utility::media {
+namespace utility {
 
 // Types as stored in a version 3 recording.
 namespace stored_type {
@@ -49,4 +49,4 @@ class record_index_t {
   std::vector<std::uint32_t> appended_by_;
 };
 
-}  // namespace utility::media
+}  // namespace utility

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <memory>
 
-namespace utility::media {
+namespace utility {
 
 namespace {
 
@@ -103,4 +103,4 @@ bool salvage_recording(const platform::Path& path, rkv::RkVideoFileHead_V3 head,
   }
 }
 
-}  // namespace utility::media
+}  // namespace utility

@@ -11,10 +11,10 @@
 #include "rkv/format.h"
 #include "utility/media/record_index.h"
 
-namespace utility::media {
+namespace utility {
 
 // True when the file ends as a complete recording again.
 bool salvage_recording(const platform::Path& path, rkv::RkVideoFileHead_V3 head,
                        record_index_t& index, std::uint64_t first_time);
 
-}  // namespace utility::media
+}  // namespace utility
