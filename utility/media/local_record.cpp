@@ -111,7 +111,9 @@ std::int32_t local_record_t::write_frame(const record_frame* frame, std::uint32_
     return status::cannot_create;
   }
   last_time_ = ts;
-  end_time_ = first_time_ + (ts - start_time_);
+  // A frame that comes late (earlier than the latest, not earlier than the first) must not
+  // pull the end back: readers stop at the end time and would lose the later frames.
+  end_time_ = std::max(end_time_, first_time_ + (ts - start_time_));
   *seconds = recorded_seconds();
   return status::ok;
 }

@@ -134,9 +134,11 @@ TEST(LocalCapture, RefusedCapturesLeaveNoFileAndTouchNoneThatExists) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(captest::capture(c.path.string().c_str(), c.ref, c.format), c.status);
-    if (c.path != existing) EXPECT_FALSE(std::filesystem::exists(c.path));
+    if (c.path != existing) {
+      EXPECT_FALSE(std::filesystem::exists(c.path));
+    }
   }
-  EXPECT_EQ(rectest::file_bytes(existing), Bytes{'k', 'e', 'p', 't'});
+  EXPECT_EQ(rectest::file_bytes(existing), (Bytes{'k', 'e', 'p', 't'}));
   EXPECT_EQ(captest::capture(nullptr, &ref, 1), status::bad_argument);
 }
 

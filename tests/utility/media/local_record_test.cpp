@@ -109,7 +109,9 @@ TEST(LocalRecord, IndexMatchesTheWorkedExamples) {
       expected.push_back(offset);
     }
     EXPECT_EQ(file.index, expected);
-    if (c.first_type == 5) EXPECT_NE(expected[2], 0u);
+    if (c.first_type == 5) {
+      EXPECT_NE(expected[2], 0u);
+    }
   }
 }
 
@@ -151,7 +153,8 @@ TEST(LocalRecord, RefusesFramesItMustNotWriteAndChangesNothing) {
       EXPECT_EQ(seconds, 2u) << "the length recorded so far";
     }
   }
-  // An equal timestamp is no earlier: written at rel 0.
+  // An equal timestamp is no earlier: written at rel 0, and the end time stays at the latest
+  // frame's.
   ASSERT_EQ(rec.write(1, kBase + 1000, payload), status::ok);
   ASSERT_EQ(rec.close(), status::ok);
 
