@@ -9,11 +9,13 @@
 #include <sys/mount.h>
 #endif
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "converter/core/rkv_file_reader.h"
 #include "tests/support/temp_dir.h"
+#include "tests/utility/media/reader_support.h"
 #include "tests/utility/media/recorder_client.h"
 #include "tests/utility/media/recording_file.h"
 #include "tools/rkvwriter/rkv_writer.h"
@@ -55,22 +57,37 @@ TEST(RecordDiskFull, AFullDiskIsReportedAndLeavesACompleteRecording) {
   GTEST_SKIP() << "the size-limited file system is made with a Linux tmpfs";
 #else
   testsupport::TempDir dir;
-  // Sizes that end the space in the middle of a record, right after a header, and with room
-  // left for no more than a few bytes of index.
-  for (const char* size : {"64k", "100k", "256k"}) {
-    SCOPED_TRACE(size);
-    SmallDisk disk(dir / size, size);
+  struct Case {
+    const char* size;
+    std::size_t length;  // payload bytes; records vary by up to 12 bytes more when not exact
+    bool exact;          // every record of the same size
+    std::uint64_t step;  // milliseconds between frames
+    std::size_t kept;    // records expected to survive, 0 when it depends on the cut
+  };
+  const Case cases[] = {
+      // The space ends in the middle of a record.
+      {"64k", 1000, false, 40, 0},
+      {"256k", 3000, false, 40, 0},
+      // 224 + 8 x 8164 bytes fill 64 KiB exactly: the ninth frame finds no byte free, and the
+      // index of three entries fits only once the last interval (frames 6 and 7) is given up.
+      {"64k", 8148, true, 1000, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.size) + ", payloads of " + std::to_string(c.length));
+    const auto folder = dir / (std::string(c.size) + "-" + std::to_string(c.length));
+    SmallDisk disk(folder, c.size);
     if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (" << disk.error() << ")";
-    const auto path = dir / size / "cam.rkv";
+    const auto path = folder / "cam.rkv";
 
     rectest::Recorder rec;
     ASSERT_EQ(rec.open(path.string()), status::ok);
     std::vector<rectest::Bytes> sent;
     std::int32_t result = status::ok;
     std::uint64_t t = 0;
-    for (int i = 0; i < 2000 && result == status::ok; ++i, t += 40) {
-      sent.push_back(rkvtools::make_payload(1000 + std::size_t(i % 13), static_cast<std::uint8_t>(i)));
-      result = rec.write(i % 25 == 0 ? 1 : 0, 1000 + t, sent.back());
+    for (int i = 0; i < 2000 && result == status::ok; ++i, t += c.step) {
+      const std::size_t length = c.length + (c.exact ? 0 : std::size_t(i % 13));
+      sent.push_back(rkvtools::make_payload(length, static_cast<std::uint8_t>(i)));
+      result = rec.write(c.exact || i % 25 == 0 ? 1 : 0, 1000 + t, sent.back());
     }
     ASSERT_EQ(result, status::cannot_create) << "the disk never filled up";
     std::uint32_t seconds = 0;
@@ -82,19 +99,24 @@ TEST(RecordDiskFull, AFullDiskIsReportedAndLeavesACompleteRecording) {
     // own frames and the times of its last frame.
     const auto file = rectest::parse_v3(path);
     ASSERT_TRUE(file.ok);
-    ASSERT_GT(file.records.size(), 10u);
+    if (c.kept != 0) {
+      ASSERT_EQ(file.records.size(), c.kept);
+    } else {
+      ASSERT_GT(file.records.size(), 10u);
+    }
     ASSERT_LT(file.records.size(), sent.size());
     for (std::size_t i = 0; i < file.records.size(); ++i) {
       ASSERT_EQ(file.records[i].payload, sent[i]) << "record " << i;
-      ASSERT_EQ(file.records[i].head.timestamp, 40 * i);
+      ASSERT_EQ(file.records[i].head.timestamp, c.step * i);
     }
     EXPECT_EQ(file.head.start_time, 1000u);
     EXPECT_EQ(file.head.end_time, 1000u + file.records.back().head.timestamp);
     ASSERT_FALSE(file.index.empty());
     EXPECT_LE(file.index.size(), file.records.back().head.timestamp / 3000 + 1);
     for (std::uint32_t entry : file.index) {
-      EXPECT_TRUE(std::any_of(file.records.begin(), file.records.end(),
-                              [&](const auto& r) { return r.offset == entry && r.head.frame_type == 1; }))
+      EXPECT_TRUE(std::any_of(file.records.begin(), file.records.end(), [&](const auto& r) {
+        return r.offset == entry && r.head.frame_type != 0;
+      }))
           << "entry " << entry << " is no key frame record";
     }
 
@@ -107,6 +129,14 @@ TEST(RecordDiskFull, AFullDiskIsReportedAndLeavesACompleteRecording) {
       ASSERT_EQ(rectest::Bytes(frame.payload.get(), frame.payload.get() + frame.length), sent[read]);
     }
     EXPECT_EQ(read, file.records.size());
+
+    // And the players take it: its times make a length, its index a seek table.
+    auto opened = utilitytest::open_recording(path.string());
+    ASSERT_NE(opened.reader, nullptr) << std::hex << opened.error;
+    EXPECT_EQ(opened.info.duration, file.records.back().head.timestamp);
+    const auto played = utilitytest::read_all(*opened.reader, 3, true);
+    ASSERT_EQ(played.size(), file.records.size() - 1) << "all but the frame at the end time";
+    EXPECT_TRUE(std::equal(sent[0].begin(), sent[0].end(), played[0].payload.begin()));
   }
 #endif
 }
