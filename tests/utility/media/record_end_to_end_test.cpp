@@ -25,7 +25,9 @@ using testsupport::run_program;
 constexpr int kFrames = 50;
 constexpr int kWidth = 160, kHeight = 120;
 
+#ifndef _WIN32
 std::wstring wide(const std::filesystem::path& path) { return path.wstring(); }
+#endif
 
 TEST(RecordEndToEnd, AClipRecordedThroughTheComponentConvertsAndAPictureCapturesToBmp) {
 #ifdef _WIN32
