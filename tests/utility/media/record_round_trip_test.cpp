@@ -4,6 +4,7 @@
 
 #include "converter/core/rkv_file_reader.h"
 #include "tests/support/temp_dir.h"
+#include "tests/utility/media/playback_client.h"
 #include "tests/utility/media/reader_support.h"
 #include "tests/utility/media/recorder_client.h"
 #include "tests/utility/media/recording_file.h"
@@ -87,6 +88,26 @@ TEST(RecordRoundTrip, PlayersAndTheConverterReadBackWhatWasRecorded) {
     ASSERT_EQ(played[i].length, std::int32_t(frames[i].payload.size()));
     ASSERT_TRUE(std::equal(frames[i].payload.begin(), frames[i].payload.end(), played[i].payload.begin()));
   }
+
+  // The playback component in pull mode hands out the same frames through its table.
+  utilitytest::player_t player;
+  utilitytest::opened_file_t info;
+  ASSERT_EQ(player.open(path.string(), utilitytest::kPull, &info), status::ok);
+  EXPECT_EQ(info.version, 3);
+  EXPECT_EQ(info.duration, frames.back().rel);
+  std::size_t pulled = 0;
+  playback_frame_info_ pulled_record{};
+  while (pulled < frames.size() && player.read_frame(&pulled_record)) {
+    SCOPED_TRACE(pulled);
+    const Sent& f = frames[pulled++];
+    EXPECT_EQ(pulled_record.type, f.played);
+    EXPECT_EQ(pulled_record.time, f.rel);
+    EXPECT_EQ(pulled_record.length, std::int32_t(f.payload.size()));
+    EXPECT_TRUE(pulled_record.data && std::equal(f.payload.begin(), f.payload.end(), pulled_record.data));
+    mem_free(pulled_record.data);
+  }
+  EXPECT_EQ(pulled, frames.size() - 1);
+  EXPECT_EQ(player.close(), status::ok);
 
   // Seeking through the index lands where the recorder's entries point: the key frame record
   // of each interval (one key frame every 2 s).
