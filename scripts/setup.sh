@@ -55,6 +55,8 @@ SOURCES
   local work
   work=$(mktemp -d)
   chmod 755 "$work"  # apt's download user writes there
+  # apt checks the downloaded files against the archive's signed index; the .dsc's own
+  # signature would need a keyring that is not installed, hence --no-check.
   (cd "$work" && apt-get source --download-only -qq "libyuv=$version" >/dev/null &&
      dpkg-source --no-check -x ./libyuv_*.dsc unpacked >/dev/null)
   "${sudo_cmd[@]}" rm -rf "$libyuv_src"

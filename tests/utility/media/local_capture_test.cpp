@@ -45,6 +45,13 @@ Headers headers_of(const Bytes& bytes) {
   return h;
 }
 
+TEST(LocalCapture, TheHostsListFileBringsTheCaptureAndTheBitmapType) {
+  // Nothing is loaded by name here: the first load request reads the list file.
+  _bio_load_lib_(nullptr);
+  EXPECT_NE(_bio_query_type_("uid.impl.utility.local_capture"), nullptr);
+  EXPECT_NE(_bio_query_type_(yuvbitmap::kUid), nullptr);
+}
+
 TEST(LocalCapture, WritesTheBmpOfEachFormat) {
   ASSERT_NE(yuvtest::bitmap_type(), nullptr);
   ASSERT_NE(captest::capture_type(), nullptr);
