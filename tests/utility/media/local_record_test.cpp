@@ -45,27 +45,27 @@ TEST(LocalRecord, WritesHeaderRecordsPaddingAndIndexAsLaidOut) {
   const auto file = rectest::parse_v3(path);
   ASSERT_TRUE(file.ok);
   EXPECT_STREQ(file.head.magic, "rkv v3.0");
-  EXPECT_EQ(file.head.head_size, 224u);
+  EXPECT_EQ(+file.head.head_size, 224u);
   const std::uint32_t params_got[] = {file.head.stream_param_1, file.head.stream_param_2,
                                       file.head.stream_param_3, file.head.stream_param_4,
                                       file.head.stream_param_5, file.head.stream_param_6,
                                       file.head.stream_param_7};
   for (std::uint32_t k = 0; k < 7; ++k) EXPECT_EQ(params_got[k], k + 1) << "stream_param_" << k + 1;
-  EXPECT_EQ(file.head.extra_value, 0xA5A5F00Du);
+  EXPECT_EQ(+file.head.extra_value, 0xA5A5F00Du);
   EXPECT_EQ(rectest::field_text(file.head.text_1), std::string(68, 'x'));
   EXPECT_EQ(rectest::field_text(file.head.text_2), "front door");
-  EXPECT_EQ(file.head.start_time, kBase);
-  EXPECT_EQ(file.head.end_time, kBase + 160);
-  EXPECT_EQ(file.head.duration_seconds, 0u);
+  EXPECT_EQ(+file.head.start_time, kBase);
+  EXPECT_EQ(+file.head.end_time, kBase + 160);
+  EXPECT_EQ(+file.head.duration_seconds, 0u);
 
   const std::uint32_t stored[] = {1, 2, 0, 1, 2};
   ASSERT_EQ(file.records.size(), 5u);
   for (std::size_t i = 0; i < 5; ++i) {
     SCOPED_TRACE(i);
     const auto& r = file.records[i];
-    EXPECT_EQ(r.head.frame_type, stored[i]);
-    EXPECT_EQ(r.head.timestamp, 40 * i);
-    EXPECT_EQ(r.head.length, lengths[i]);
+    EXPECT_EQ(+r.head.frame_type, stored[i]);
+    EXPECT_EQ(+r.head.timestamp, 40 * i);
+    EXPECT_EQ(+r.head.length, lengths[i]);
     EXPECT_EQ(r.payload, payloads[i]);
     EXPECT_EQ(r.padding, rectest::Bytes((4 - lengths[i] % 4) % 4, 0));
   }
@@ -161,10 +161,10 @@ TEST(LocalRecord, RefusesFramesItMustNotWriteAndChangesNothing) {
   const auto file = rectest::parse_v3(path);
   ASSERT_TRUE(file.ok);
   ASSERT_EQ(file.records.size(), 3u);
-  EXPECT_EQ(file.records[2].head.timestamp, 0u);
-  EXPECT_EQ(file.records[2].head.frame_type, 1u) << "the delta frame ended the key run";
-  EXPECT_EQ(file.head.end_time, kBase + 3500);
-  EXPECT_EQ(file.head.duration_seconds, 2u);
+  EXPECT_EQ(+file.records[2].head.timestamp, 0u);
+  EXPECT_EQ(+file.records[2].head.frame_type, 1u) << "the delta frame ended the key run";
+  EXPECT_EQ(+file.head.end_time, kBase + 3500);
+  EXPECT_EQ(+file.head.duration_seconds, 2u);
 }
 
 TEST(LocalRecord, AnswersEachCallInTheWrongStateWithItsCode) {
@@ -207,9 +207,9 @@ TEST(LocalRecord, ASecondOpenStartsAFreshRecording) {
 
   const auto b = rectest::parse_v3(dir / "b.rkv");
   ASSERT_TRUE(b.ok);
-  EXPECT_EQ(b.head.start_time, 5000u);
-  EXPECT_EQ(b.head.end_time, 6000u);
-  EXPECT_EQ(b.head.duration_seconds, 1u);
+  EXPECT_EQ(+b.head.start_time, 5000u);
+  EXPECT_EQ(+b.head.end_time, 6000u);
+  EXPECT_EQ(+b.head.duration_seconds, 1u);
   ASSERT_EQ(b.records.size(), 2u);
   EXPECT_EQ(b.records[0].head.frame_type, 1u) << "the key run starts again";
   EXPECT_EQ(b.records[0].head.timestamp, 0u);
@@ -219,7 +219,7 @@ TEST(LocalRecord, ASecondOpenStartsAFreshRecording) {
   const auto a = rectest::parse_v3(dir / "a.rkv");
   ASSERT_TRUE(a.ok);
   EXPECT_EQ(a.index.size(), 3u);
-  EXPECT_EQ(a.head.end_time, kBase + 7000);
+  EXPECT_EQ(+a.head.end_time, kBase + 7000);
 }
 
 TEST(LocalRecord, TheLastReleaseCompletesAnOpenRecordingAndAnEmptyOneIsHeaderAndTrailer) {
@@ -234,7 +234,7 @@ TEST(LocalRecord, TheLastReleaseCompletesAnOpenRecordingAndAnEmptyOneIsHeaderAnd
   const auto released = rectest::parse_v3(dir / "open.rkv");
   ASSERT_TRUE(released.ok);
   EXPECT_EQ(released.records.size(), 2u);
-  EXPECT_EQ(released.head.end_time, kBase + 2500);
+  EXPECT_EQ(+released.head.end_time, kBase + 2500);
 
   Recorder rec;
   ASSERT_EQ(rec.open((dir / "empty.rkv").string()), status::ok);
@@ -243,8 +243,8 @@ TEST(LocalRecord, TheLastReleaseCompletesAnOpenRecordingAndAnEmptyOneIsHeaderAnd
   ASSERT_EQ(bytes.size(), 228u);
   rkv::RkVideoFileHead_V3 head{};
   std::memcpy(&head, bytes.data(), sizeof head);
-  EXPECT_EQ(head.start_time, 0u);
-  EXPECT_EQ(head.end_time, 0u);
+  EXPECT_EQ(+head.start_time, 0u);
+  EXPECT_EQ(+head.end_time, 0u);
   EXPECT_EQ(rectest::Bytes(bytes.end() - 4, bytes.end()), rectest::Bytes(4, 0));
 }
 

@@ -107,12 +107,12 @@ TEST(RecordDiskFull, AFullDiskIsReportedAndLeavesACompleteRecording) {
     ASSERT_LT(file.records.size(), sent.size());
     for (std::size_t i = 0; i < file.records.size(); ++i) {
       ASSERT_EQ(file.records[i].payload, sent[i]) << "record " << i;
-      ASSERT_EQ(file.records[i].head.timestamp, c.step * i);
+      ASSERT_EQ(+file.records[i].head.timestamp, c.step * i);
     }
-    EXPECT_EQ(file.head.start_time, 1000u);
-    EXPECT_EQ(file.head.end_time, 1000u + file.records.back().head.timestamp);
+    EXPECT_EQ(+file.head.start_time, 1000u);
+    EXPECT_EQ(+file.head.end_time, 1000u + file.records.back().head.timestamp);
     ASSERT_FALSE(file.index.empty());
-    EXPECT_LE(file.index.size(), file.records.back().head.timestamp / 3000 + 1);
+    EXPECT_LE(file.index.size(), +file.records.back().head.timestamp / 3000 + 1);
     for (std::uint32_t entry : file.index) {
       EXPECT_TRUE(std::any_of(file.records.begin(), file.records.end(), [&](const auto& r) {
         return r.offset == entry && r.head.frame_type != 0;
@@ -133,7 +133,7 @@ TEST(RecordDiskFull, AFullDiskIsReportedAndLeavesACompleteRecording) {
     // And the players take it: its times make a length, its index a seek table.
     auto opened = utilitytest::open_recording(path.string());
     ASSERT_NE(opened.reader, nullptr) << std::hex << opened.error;
-    EXPECT_EQ(opened.info.duration, file.records.back().head.timestamp);
+    EXPECT_EQ(opened.info.duration, +file.records.back().head.timestamp);
     const auto played = utilitytest::read_all(*opened.reader, 3, true);
     ASSERT_EQ(played.size(), file.records.size() - 1) << "all but the frame at the end time";
     EXPECT_TRUE(std::equal(sent[0].begin(), sent[0].end(), played[0].payload.begin()));

@@ -36,7 +36,7 @@ TEST(LocalRecordLimits, AFrameThatWouldPassTheFrameAreaLimitIsRefused) {
   const auto file = rectest::parse_v3(path);
   ASSERT_TRUE(file.ok);
   EXPECT_EQ(file.records.size(), 2u);
-  EXPECT_EQ(file.head.end_time, 6000u);
+  EXPECT_EQ(+file.head.end_time, 6000u);
 }
 
 TEST(LocalRecordLimits, TheRealLimitIsTheReachOfA32BitOffset) {

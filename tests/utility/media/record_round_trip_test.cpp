@@ -61,7 +61,7 @@ TEST(RecordRoundTrip, PlayersAndTheConverterReadBackWhatWasRecorded) {
   CRKVFileReader converter;
   ASSERT_TRUE(converter.OpenRKVFile(path));
   EXPECT_EQ(converter.version(), 3);
-  EXPECT_EQ(converter.head_v3().start_time, kBase);
+  EXPECT_EQ(+converter.head_v3().start_time, kBase);
   std::size_t n = 0;
   for (RkvFrame got; converter.ReadFrame(got); ++n) {
     ASSERT_LT(n, frames.size());
@@ -100,9 +100,9 @@ TEST(RecordRoundTrip, PlayersAndTheConverterReadBackWhatWasRecorded) {
   while (pulled < frames.size() && player.read_frame(&pulled_record)) {
     SCOPED_TRACE(pulled);
     const Sent& f = frames[pulled++];
-    EXPECT_EQ(pulled_record.type, f.played);
-    EXPECT_EQ(pulled_record.time, f.rel);
-    EXPECT_EQ(pulled_record.length, std::int32_t(f.payload.size()));
+    EXPECT_EQ(+pulled_record.type, f.played);
+    EXPECT_EQ(+pulled_record.time, f.rel);
+    EXPECT_EQ(+pulled_record.length, std::int32_t(f.payload.size()));
     EXPECT_TRUE(pulled_record.data && std::equal(f.payload.begin(), f.payload.end(), pulled_record.data));
     mem_free(pulled_record.data);
   }
@@ -126,8 +126,8 @@ TEST(RecordRoundTrip, PlayersAndTheConverterReadBackWhatWasRecorded) {
     const auto at = std::find_if(file.records.begin(), file.records.end(),
                                  [&](const auto& r) { return r.offset == entry; });
     ASSERT_NE(at, file.records.end());
-    EXPECT_EQ(at->head.frame_type, 1u);
-    EXPECT_EQ(record.time, at->head.timestamp);
+    EXPECT_EQ(+at->head.frame_type, 1u);
+    EXPECT_EQ(+record.time, +at->head.timestamp);
   }
 }
 

@@ -74,10 +74,10 @@ TEST(RecordSalvage, CutsBackToTheLastCompleteRecordAndCompletesTheFile) {
     ASSERT_TRUE(file.ok);
     ASSERT_EQ(file.records.size(), c.kept);
     EXPECT_STREQ(file.head.magic, "rkv v3.0");
-    EXPECT_EQ(file.head.start_time, kFirst);
+    EXPECT_EQ(+file.head.start_time, kFirst);
     const std::uint64_t last_rel = c.kept ? 500ull * (c.kept - 1) : 0;
-    EXPECT_EQ(file.head.end_time, kFirst + last_rel);
-    EXPECT_EQ(file.head.duration_seconds, last_rel / 1000);
+    EXPECT_EQ(+file.head.end_time, kFirst + last_rel);
+    EXPECT_EQ(+file.head.duration_seconds, last_rel / 1000);
     // Entries of the surviving frames only, each pointing at one of their key frames.
     EXPECT_EQ(file.index.size(), c.kept ? last_rel / 3000 + 1 : 0);
     for (std::uint32_t entry : file.index) {

@@ -52,7 +52,7 @@ inline ParsedRecording parse_v3(const std::filesystem::path& path) {
   }
   const std::size_t area_end = bytes.size() - 4 - index_bytes;
   out.index.resize(index_bytes / 4);
-  std::memcpy(out.index.data(), bytes.data() + area_end, index_bytes);
+  if (index_bytes != 0) std::memcpy(out.index.data(), bytes.data() + area_end, index_bytes);
   std::size_t at = rkv::kHeadSizeV3;
   while (at < area_end) {
     ParsedRecord r;
