@@ -113,7 +113,8 @@ std::int32_t local_playback_t::open(void* object, const char* path, std::int32_t
 std::uint8_t local_playback_t::read_frame(void* object, playback_frame_info_* record) {
   local_playback_impl* impl = impl_of(object);
   if (!impl) return 0;
-  return guarded<std::uint8_t>(0, [&]() -> std::uint8_t { return impl->read_frame(record) ? 1 : 0; });
+  return guarded<std::uint8_t>(
+      0, [&]() -> std::uint8_t { return impl->read_frame(record) ? 1 : 0; });
 }
 
 std::int32_t local_playback_t::set_callback(void* object, callback_m* callback) {

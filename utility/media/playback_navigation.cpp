@@ -109,8 +109,8 @@ void local_playback_impl::step(std::int32_t direction) {
 // Delivers a run that starts at a key frame and ends with the frame before the one shown
 // last, which alone is marked for display.
 void local_playback_impl::step_back() {
-  clear_pull_queues();
   std::lock_guard<nexa::mutex_holder_t> lock(mutex_);
+  clear_pull_queues();  // under the lock: a seek on another thread fills them
   if (step_list_.size() > 3) {
     step_list_.drop_back();
     if (step_list_.size() > 3) {

@@ -90,7 +90,9 @@ bool read_window_t::reach(std::int64_t target) {
   if (target > later_.end + kHalfSize) {
     return load_pair(target < data_end_ ? target : std::max(data_start_, target - kHalfSize));
   }
-  if (target < earlier_.start - kHalfSize) return load_pair(std::max(data_start_, target - kHalfSize));
+  if (target < earlier_.start - kHalfSize) {
+    return load_pair(std::max(data_start_, target - kHalfSize));
+  }
   while (target > later_.end) {
     if (!load_forward()) return false;
   }
