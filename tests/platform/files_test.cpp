@@ -39,6 +39,31 @@ TEST(Files, MissingFileAndDelete) {
   EXPECT_FALSE(std::filesystem::exists(path));
 }
 
+TEST(Files, UpdateInPlaceKeepsTheContentsAndTruncateCutsThem) {
+  testsupport::TempDir dir;
+  EXPECT_EQ(platform::open_for_update(dir / "missing.rkv"), nullptr);
+  EXPECT_FALSE(std::filesystem::exists(dir / "missing.rkv")) << "update never creates";
+
+  const platform::Path path = dir / "x.bin";
+  std::FILE* out = platform::open_for_writing(path);
+  ASSERT_EQ(std::fwrite("abcdefgh", 1, 8, out), 8u);
+  std::fclose(out);
+
+  std::FILE* file = platform::open_for_update(path);
+  ASSERT_NE(file, nullptr);
+  ASSERT_EQ(std::fwrite("AB", 1, 2, file), 2u);  // pending in the buffer when truncating
+  ASSERT_TRUE(platform::truncate_file(file, 5));
+  ASSERT_TRUE(platform::seek(file, 0, SEEK_END));
+  ASSERT_EQ(std::fwrite("XY", 1, 2, file), 2u);
+  std::fclose(file);
+
+  std::FILE* in = platform::open_for_reading(path);
+  char bytes[16] = {};
+  EXPECT_EQ(std::fread(bytes, 1, sizeof bytes, in), 7u);
+  std::fclose(in);
+  EXPECT_EQ(std::string(bytes, 7), "ABcdeXY");
+}
+
 TEST(Files, WideTextAndPathAgree) {
   const std::wstring text = L"dir/转码 \"q\"/cam1.part2.rkv";
   EXPECT_EQ(platform::wide_from_path(platform::path_from_wide(text)), text);
