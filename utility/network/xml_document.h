@@ -7,9 +7,9 @@
 #include <nexa/nexa.h>
 #include <tagtree/xml.h>
 
-namespace utility {
+#include "utility/runtime_types.h"
 
-inline nexa::type_binding_t xml_type{TAGTREE_XML_UID};
+namespace utility {
 
 class xml_document_t {
  public:
