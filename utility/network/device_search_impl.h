@@ -46,6 +46,9 @@ class device_search_impl : public nexa::bio_base_t<device_search_impl> {
   // The relay step, on the strand: a server's result goes on to the client unless closing.
   void relay(const device_info_t& info, std::int32_t status);
 
+  // The callback through which every server delivers its results.
+  const search_server_t::result_callback_t& relay_callback() const { return relay_; }
+
   // For tests: the servers with the records they were given.
   struct server_entry_t {
     search_server_t* server;
