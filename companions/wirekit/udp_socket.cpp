@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include <boost/asio/bind_executor.hpp>
+#include <boost/asio/post.hpp>
 #include <boost/asio/ip/multicast.hpp>
 #include <boost/asio/ip/udp.hpp>
 
@@ -53,6 +53,42 @@ bool resolve(const char* host, asio::ip::address_v4& address) {
 // The socket and what its completions need. Completions hold it by shared_ptr, so it outlives the
 // object's last release until the operations it had queued have ended.
 class socket_state_t : public std::enable_shared_from_this<socket_state_t> {
+  // (Defined first: the operations below use their deduced types.)
+  // Completions run on the attached strand when there is one. They are handed to it through
+  // nexa's strand object rather than run by Asio's strand code in this library: nexa then knows
+  // that its strand is running them (Asio keeps that knowledge per module on Windows).
+  template <class H>
+  auto bound(H&& handler) {
+    return [self = shared_from_this(), handler = std::forward<H>(handler)](
+               const boost::system::error_code& error, std::size_t bytes) mutable {
+      self->run_on_strand([handler = std::move(handler), error, bytes]() mutable {
+        handler(error, bytes);
+      });
+    };
+  }
+
+  template <class H>
+  void post_completion(H&& handler) {
+    asio::post(socket_.get_executor(), [self = shared_from_this(),
+                                        handler = std::forward<H>(handler)]() mutable {
+      self->run_on_strand(std::move(handler));
+    });
+  }
+
+  template <class F>
+  void run_on_strand(F&& work) {
+    strand_holder_t strand;
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      strand = strand_;  // kept alive while the work is handed over
+    }
+    if (strand) {
+      nexa::post_to_strand(strand.get(), std::forward<F>(work));
+    } else {
+      work();
+    }
+  }
+
  public:
   socket_state_t() : socket_(*strand_to_asio_service()) {}
   ~socket_state_t() { drop_handlers(); }
@@ -192,8 +228,6 @@ class socket_state_t : public std::enable_shared_from_this<socket_state_t> {
     std::lock_guard<std::mutex> hold(lock_);
     if (shut_down_) return;
     std::swap(strand_, held);
-    executor_ = strand_ ? asio::any_io_executor(*strand_raw_refer(strand_.get()))
-                        : asio::any_io_executor(socket_.get_executor());
   }
 
   void shutdown() {
@@ -217,17 +251,6 @@ class socket_state_t : public std::enable_shared_from_this<socket_state_t> {
   }
 
  private:
-  // Completions run on the attached strand when there is one.
-  template <class H>
-  asio::executor_binder<std::decay_t<H>, asio::any_io_executor> bound(H&& handler) {
-    return asio::bind_executor(executor_, std::forward<H>(handler));
-  }
-
-  template <class H>
-  void post_completion(H&& handler) {
-    asio::post(executor_, std::forward<H>(handler));
-  }
-
   bool bind_locked(const char* local, std::uint16_t port) {
     boost::system::error_code error;
     asio::ip::address_v4 address;
@@ -331,7 +354,6 @@ class socket_state_t : public std::enable_shared_from_this<socket_state_t> {
 
   std::mutex lock_;
   udp::socket socket_;
-  asio::any_io_executor executor_{socket_.get_executor()};
   strand_holder_t strand_;
   nexa::callback_t<void()> sent_handler_;
   nexa::callback_t<void()> received_handler_;
