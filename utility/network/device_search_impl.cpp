@@ -92,8 +92,7 @@ void device_search_impl::create_servers(const net_info_t& record, std::int32_t m
       auto* block = static_cast<net_info_t*>(mem_zalloc(sizeof(net_info_t)));
       if (!block) continue;
       *block = record;
-      server->post_call(&search_server_t::set_net_info, block,
-                        period == 0 ? kDefaultPeriodSeconds : period);
+      server->post_call(&search_server_t::set_net_info, block, effective_period(period));
     }
   }
 }

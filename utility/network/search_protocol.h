@@ -16,6 +16,15 @@ inline constexpr std::uint16_t kMulticastAnswerPort = 22001;
 inline constexpr const char* kLoopbackName = "localhost";
 inline constexpr std::int32_t kReceiveBufferBytes = 8192;
 inline constexpr std::int32_t kDefaultPeriodSeconds = 5;
+// The longest period whose milliseconds still fit the timer's 32-bit argument.
+inline constexpr std::int32_t kLongestPeriodSeconds = 2147483;
+
+// The repeat period a client's value gives: 0 (and any value below it, which would resend
+// without pause) means the default; a longer one than the timer takes is cut.
+constexpr std::int32_t effective_period(std::int32_t seconds) {
+  if (seconds <= 0) return kDefaultPeriodSeconds;
+  return seconds > kLongestPeriodSeconds ? kLongestPeriodSeconds : seconds;
+}
 // A broadcast server reads only answers longer than this.
 inline constexpr std::int32_t kShortestBroadcastAnswer = 101;
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,14 @@ TEST(AdapterPlan, NetInfoTextsAreCutToTheirFields) {
   EXPECT_EQ(std::string(r.ip), std::string(31, '1'));
   EXPECT_STREQ(r.mask, "");
   EXPECT_STREQ(r.gateway, "");
+}
+
+TEST(RepeatPeriod, ZeroOrLessMeansFiveSecondsAndTooLongIsCut) {
+  using utility::search_protocol::effective_period;
+  EXPECT_EQ(effective_period(0), 5);
+  EXPECT_EQ(effective_period(-3), 5) << "a negative period would resend without pause";
+  EXPECT_EQ(effective_period(2), 2);
+  EXPECT_EQ(effective_period(INT32_MAX), 2147483) << "milliseconds must fit the timer's argument";
 }
 
 TEST(BroadcastAddress, IsTheSubnetWithAllHostBitsSet) {
