@@ -1,5 +1,6 @@
 // "uid.impl.nexa.net.udp_socket": IPv4 UDP sockets on nexa's shared I/O pool, registered while
 // the library loads.
+#include <algorithm>
 #include <array>
 #include <condition_variable>
 #include <cstdint>
@@ -7,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <boost/asio/post.hpp>
@@ -243,9 +245,13 @@ class socket_state_t : public std::enable_shared_from_this<socket_state_t> {
       std::swap(strand, strand_);
       // A callback already being called may still use what its owner frees after this call
       // returns: wait for it, unless this call comes from inside it.
-      if (delivering_thread != this) {
-        idle_.wait(hold, [this] { return delivering_ == 0; });
-      }
+      const std::thread::id self_thread = std::this_thread::get_id();
+      idle_.wait(hold, [this, self_thread] {
+        for (const std::thread::id& id : delivering_threads_) {
+          if (id != self_thread) return false;
+        }
+        return true;
+      });
     }
     // Released outside the lock: a handler's clean-up may call back into the socket.
   }
@@ -292,23 +298,24 @@ class socket_state_t : public std::enable_shared_from_this<socket_state_t> {
     return error.value() != 0 ? error.value() : -1;
   }
 
-  // Counts a callback call in progress, so that shutdown can wait for it to end.
+  // A callback call in progress (registered under the lock by its caller), so that shutdown
+  // can wait for it to end; the thread is noted so that a call from inside it does not wait
+  // for itself.
   class delivery_t {
    public:
-    explicit delivery_t(socket_state_t& state) : state_(state), outer_(delivering_thread) {
-      delivering_thread = &state;
-    }
+    explicit delivery_t(socket_state_t& state) : state_(state) {}
     ~delivery_t() {
-      delivering_thread = outer_;
       std::lock_guard<std::mutex> hold(state_.lock_);
-      if (--state_.delivering_ == 0) state_.idle_.notify_all();
+      auto& threads = state_.delivering_threads_;
+      const auto found = std::find(threads.begin(), threads.end(), std::this_thread::get_id());
+      if (found != threads.end()) threads.erase(found);
+      state_.idle_.notify_all();
     }
     delivery_t(const delivery_t&) = delete;
     delivery_t& operator=(const delivery_t&) = delete;
 
    private:
     socket_state_t& state_;
-    const socket_state_t* outer_;
   };
 
   void finish_send(callback_m* done, const boost::system::error_code& error, std::size_t bytes) {
@@ -317,7 +324,7 @@ class socket_state_t : public std::enable_shared_from_this<socket_state_t> {
       std::lock_guard<std::mutex> hold(lock_);
       if (shut_down_) return;
       target = done ? nexa::callback_t<void()>::retained(done) : sent_handler_;
-      ++delivering_;
+      delivering_threads_.push_back(std::this_thread::get_id());
     }
     delivery_t delivery(*this);
     wirekit::deliver(target.get(), error_value(error), static_cast<std::int32_t>(bytes));
@@ -332,7 +339,7 @@ class socket_state_t : public std::enable_shared_from_this<socket_state_t> {
       if (sender) --outstanding_receives_;
       if (shut_down_) return;
       target = done ? nexa::callback_t<void()>::retained(done) : received_handler_;
-      ++delivering_;
+      delivering_threads_.push_back(std::this_thread::get_id());
     }
     delivery_t delivery(*this);
     const std::int32_t failure = error_value(error);
@@ -358,10 +365,9 @@ class socket_state_t : public std::enable_shared_from_this<socket_state_t> {
   nexa::callback_t<void()> sent_handler_;
   nexa::callback_t<void()> received_handler_;
   std::int32_t outstanding_receives_ = 0;
-  std::int32_t delivering_ = 0;
+  std::vector<std::thread::id> delivering_threads_;
   std::condition_variable idle_;
   bool shut_down_ = false;
-  static thread_local const socket_state_t* delivering_thread;
 
   void drop_handlers() {
     sent_handler_.reset();
@@ -369,8 +375,6 @@ class socket_state_t : public std::enable_shared_from_this<socket_state_t> {
     strand_.reset();
   }
 };
-
-thread_local const socket_state_t* socket_state_t::delivering_thread = nullptr;
 
 // The object handed to clients; its last release shuts the socket down, and the state goes when
 // the last queued completion has run.

@@ -44,16 +44,16 @@ TEST_F(AnswerReaderTest, FillsEveryFieldFromItsElement) {
   EXPECT_STREQ(d.dev_type, "IPC");
   EXPECT_STREQ(d.sn, "SN123");
   EXPECT_STREQ(d.key, "K9");
-  EXPECT_EQ(d.ip_status, 2);
-  EXPECT_EQ(d.port, 8080);
+  EXPECT_EQ(+d.ip_status, 2);
+  EXPECT_EQ(+d.port, 8080);
   EXPECT_STREQ(d.host, "10.0.0.7");
   EXPECT_STREQ(d.murl, "rtsp://m");
-  EXPECT_EQ(d.video_channel, 4);
+  EXPECT_EQ(+d.video_channel, 4);
   EXPECT_STREQ(d.upnp, "on");
   EXPECT_STREQ(d.mac, "00:11:22:33:44:55");
   EXPECT_STREQ(d.wifi_mac, "66:77:88:99:AA:BB");
   EXPECT_STREQ(d.ver, "1.2.3");
-  EXPECT_EQ(d.update, 1);
+  EXPECT_EQ(+d.update, 1);
   EXPECT_STREQ(d.lot, "L1");
   EXPECT_STREQ(d.channel_name, "通道一");
   EXPECT_STREQ(d.from, "10.0.0.7");
@@ -67,10 +67,10 @@ TEST_F(AnswerReaderTest, EmptyLongAndMissingElements) {
   EXPECT_STREQ(answer.info.dev_name, "0") << "an element without text reads as 0";
   EXPECT_EQ(std::string(answer.info.sn), std::string(63, 's'));
   EXPECT_STREQ(answer.info.lot, "") << "Lot without text stays empty";
-  EXPECT_EQ(answer.info.update, 10) << "an Update without a number reads as 10";
+  EXPECT_EQ(+answer.info.update, 10) << "an Update without a number reads as 10";
   EXPECT_EQ(std::string(answer.info.channel_name), std::string(259, 'c'));
   EXPECT_STREQ(answer.info.dev_type, "") << "a missing element leaves its field empty";
-  EXPECT_EQ(read(message(element("SN", "x"))).info.update, 0) << "no Update element: 0";
+  EXPECT_EQ(+read(message(element("SN", "x"))).info.update, 0) << "no Update element: 0";
 }
 
 TEST_F(AnswerReaderTest, UrlGivesPortAndHost) {
@@ -91,7 +91,7 @@ TEST_F(AnswerReaderTest, UrlGivesPortAndHost) {
   };
   for (const Case& c : cases) {
     const answer_t answer = read(message(element("Url", c.url)));
-    EXPECT_EQ(answer.info.port, c.port) << c.url;
+    EXPECT_EQ(+answer.info.port, c.port) << c.url;
     EXPECT_STREQ(answer.info.host, c.host) << c.url;
   }
 }

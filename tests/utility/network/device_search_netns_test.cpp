@@ -232,12 +232,12 @@ TEST(DeviceSearchInNamespaces, HostRole) {
       EXPECT_STREQ(d.dev_name, "netns-dev");
       EXPECT_STREQ(d.sn, "SN-77");
       EXPECT_STREQ(d.key, "K-77");
-      EXPECT_EQ(d.ip_status, 1);
-      EXPECT_EQ(d.port, 8080);
+      EXPECT_EQ(+d.ip_status, 1);
+      EXPECT_EQ(+d.port, 8080);
       EXPECT_STREQ(d.host, kDeviceIp);
-      EXPECT_EQ(d.video_channel, 4);
+      EXPECT_EQ(+d.video_channel, 4);
       EXPECT_STREQ(d.mac, "00:11:22:33:44:55");
-      EXPECT_EQ(d.update, 1);
+      EXPECT_EQ(+d.update, 1);
       EXPECT_STREQ(d.from, kDeviceIp);
     }
   }
