@@ -2,12 +2,15 @@
 // several rounds are compared.
 //
 //   1. _bio_query_type_ against std::map<std::string, ...>::find of the same keys.
-//      Goal: no more than 1.5x the time of the map.
+//      Goal: no more than 1.0x the time of the map.
 //   2. callback_create + functor binding + call + last release (through nexa::callback_t)
 //      against constructing and calling a std::function holding the same functor.
 //      Goal: no more than 2x. Measured for a functor of three words (the usual object, member
 //      and argument, which std::function keeps on the heap as well) and, for information, for
 //      a one-word functor that std::function keeps inside itself.
+//   3. callback_t<void(record, int32_t, const char*)>::invoke of a callback without a strand
+//      (the invoke rule's direct call, as a search result is delivered) against calling a
+//      std::function of the same signature with the same arguments. Goal: no more than 2x.
 //
 //   bench_nexa [ROUNDS]
 #include <algorithm>
@@ -31,8 +34,9 @@ namespace {
 
 using bench::median;
 using bench::seconds;
-constexpr double kLookupGoal = 1.5;
+constexpr double kLookupGoal = 1.0;
 constexpr double kCallbackGoal = 2.0;
+constexpr double kInvokeGoal = 2.0;
 
 struct bench_object_t : nexa::bio_base_t<bench_object_t> {};
 
@@ -136,6 +140,55 @@ void bench_callback(const char* what, int rounds, double goal, F functor_for) {
          "callback create + bind + call + release", median(ours), kOperations, goal);
 }
 
+// A device-sized record, passed by value as search results are.
+struct record_t {
+  char bytes[794];
+};
+
+using result_f = void(record_t, std::int32_t, const char*);
+
+struct result_sink_t {
+  std::uintptr_t* total;
+  void operator()(record_t record, std::int32_t status, const char* text) const {
+    *total += static_cast<std::uintptr_t>(record.bytes[static_cast<unsigned char>(text[0]) % 794]) +
+              static_cast<std::uintptr_t>(status);
+  }
+};
+
+[[gnu::noinline]] void call_function(const std::function<result_f>& function, const record_t& record,
+                                     std::int32_t status, const char* text) {
+  function(record, status, text);
+}
+
+[[gnu::noinline]] void invoke_callback(const nexa::callback_t<result_f>& callback,
+                                       const record_t& record, std::int32_t status,
+                                       const char* text) {
+  callback.invoke(record, status, text);
+}
+
+void bench_invoke(int rounds) {
+  constexpr int kOperations = 2'000'000;
+  std::uintptr_t total = 0;
+  const std::function<result_f> function = result_sink_t{&total};
+  const auto callback = nexa::callback_t<result_f>::bind(result_sink_t{&total});
+  record_t record{};
+  for (std::size_t i = 0; i < sizeof record.bytes; ++i) record.bytes[i] = static_cast<char>(i);
+  const char* texts[] = {"192.168.1.10", "10.0.0.7"};
+  std::vector<double> anchor, ours;
+  for (int round = 0; round < rounds; ++round) {
+    anchor.push_back(seconds([&] {
+      for (int i = 0; i < kOperations; ++i) call_function(function, record, i, texts[i & 1]);
+    }));
+    ours.push_back(seconds([&] {
+      for (int i = 0; i < kOperations; ++i) invoke_callback(callback, record, i, texts[i & 1]);
+    }));
+  }
+  sink = total;
+  report("invoke with a 794-byte record, a status and a text (no strand: a direct call)",
+         "std::function call", median(anchor), "callback_t::invoke", median(ours), kOperations,
+         kInvokeGoal);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -149,5 +202,7 @@ int main(int argc, char** argv) {
   std::printf("\n");
   bench_callback("callback, functor of one word", rounds, 0.0,
                  [](int* total, int) { return Narrow{total}; });
+  std::printf("\n");
+  bench_invoke(rounds);
   return 0;
 }

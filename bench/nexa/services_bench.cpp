@@ -2,11 +2,14 @@
 // several rounds are compared.
 //
 //   1. Posting a callback to a strand object and running it, against posting a lambda to a raw
-//      Asio strand on a two-thread io_context. Goal: no more than 2x.
+//      Asio strand on a two-thread io_context. Goal: no more than 1.5x.
 //   2. A 0 ms timer round trip (wait, expiry on a pool thread, back to the caller) against a
-//      raw Asio steady_timer on a one-thread io_context. Goal: no more than 2x.
+//      raw Asio steady_timer on a one-thread io_context. Goal: no more than 1.5x.
 //   3. Lock and unlock of the mutex type through its table against std::recursive_mutex.
-//      Goal: no more than 3x.
+//      Goal: no more than 1.0x.
+//   4. For information: callback_t::invoke of a callback carrying a strand with a 794-byte
+//      record, a status and a text (copied into the posted call), against posting a
+//      std::function bound to copies of the same arguments to a raw Asio strand.
 //
 //   bench_nexa_services [ROUNDS]
 #include <algorithm>
@@ -14,6 +17,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <string>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -34,12 +39,20 @@ using bench::seconds;
 
 bool report(const char* what, double anchor, double ours, long long operations, double goal) {
   const double ratio = ours / anchor;
-  std::printf("%-34s anchor %9.1f ns/op   nexa %9.1f ns/op   ratio %.2f (goal <= %.1f) %s\n",
-              what, anchor * 1e9 / static_cast<double>(operations),
-              ours * 1e9 / static_cast<double>(operations), ratio, goal,
-              ratio <= goal ? "ok" : "SLOWER THAN GOAL");
+  std::printf("%-34s anchor %9.1f ns/op   nexa %9.1f ns/op   ratio %.2f ", what,
+              anchor * 1e9 / static_cast<double>(operations),
+              ours * 1e9 / static_cast<double>(operations), ratio);
+  if (goal <= 0) {
+    std::printf("(for information)\n");
+    return true;
+  }
+  std::printf("(goal <= %.1f) %s\n", goal, ratio <= goal ? "ok" : "SLOWER THAN GOAL");
   return ratio <= goal;
 }
+
+struct record_t {
+  char bytes[794];
+};
 
 void wait_for(const std::atomic<long long>& counter, long long target) {
   while (counter.load(std::memory_order_acquire) < target) std::this_thread::yield();
@@ -81,7 +94,7 @@ int main(int argc, char** argv) {
     }
     guard.reset();
     for (auto& worker : workers) worker.join();
-    all_ok &= report("strand post and run", median(anchor), median(ours), kPosts, 2.0);
+    all_ok &= report("strand post and run", median(anchor), median(ours), kPosts, 1.5);
   }
 
   {  // 2. 0 ms timer round trips
@@ -113,7 +126,7 @@ int main(int argc, char** argv) {
     }
     guard.reset();
     worker.join();
-    all_ok &= report("0 ms timer round trip", median(anchor), median(ours), kTrips, 2.0);
+    all_ok &= report("0 ms timer round trip", median(anchor), median(ours), kTrips, 1.5);
   }
 
   {  // 3. mutex
@@ -135,7 +148,48 @@ int main(int argc, char** argv) {
         }
       }));
     }
-    all_ok &= report("mutex lock and unlock", median(anchor), median(ours), kLocks, 3.0);
+    all_ok &= report("mutex lock and unlock", median(anchor), median(ours), kLocks, 1.0);
+  }
+
+  {  // 4. invoke with arguments onto a strand
+    constexpr long long kInvokes = 50000;
+    auto strand = nexa::strand_holder_t::create();
+    boost::asio::io_context raw_service;
+    auto guard = boost::asio::make_work_guard(raw_service);
+    std::thread workers[2] = {std::thread([&] { raw_service.run(); }),
+                              std::thread([&] { raw_service.run(); })};
+    nexa::asio_strand_t raw_strand = boost::asio::make_strand(raw_service);
+    record_t record{};
+    const char* text = "192.168.1.10";
+    std::vector<double> anchor, ours;
+    for (int r = 0; r < rounds; ++r) {
+      std::atomic<long long> done{0};
+      const std::function<void(record_t, std::int32_t, const char*)> deliver =
+          [&done](record_t, std::int32_t, const char*) {
+            done.fetch_add(1, std::memory_order_release);
+          };
+      anchor.push_back(seconds([&] {
+        for (long long i = 0; i < kInvokes; ++i) {
+          boost::asio::post(raw_strand, std::function<void()>([deliver, record,
+                                                                text = std::string(text)] {
+                              deliver(record, 0, text.c_str());
+                            }));
+        }
+        wait_for(done, kInvokes);
+      }));
+      std::atomic<long long> ran{0};
+      auto callback = nexa::callback_t<void(record_t, std::int32_t, const char*)>::bind_on(
+          strand.get(), [&ran](record_t, std::int32_t, const char*) {
+            ran.fetch_add(1, std::memory_order_release);
+          });
+      ours.push_back(seconds([&] {
+        for (long long i = 0; i < kInvokes; ++i) callback.invoke(record, 0, text);
+        wait_for(ran, kInvokes);
+      }));
+    }
+    guard.reset();
+    for (auto& worker : workers) worker.join();
+    report("invoke with arguments on a strand", median(anchor), median(ours), kInvokes, 0.0);
   }
   return all_ok ? 0 : 1;
 }

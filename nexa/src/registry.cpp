@@ -1,6 +1,5 @@
 #include "nexa/src/registry.h"
 
-#include <algorithm>
 #include <cstring>
 
 #include "nexa/src/uid_tail.h"
@@ -9,12 +8,14 @@ namespace nexa {
 
 namespace {
 
-// Any strict order whose equality is the uids' equality will do for the snapshot;
-// strcmp of the tails is the fastest one at hand.
-bool tail_less(const char* a, const char* b) { return std::strcmp(a, b) < 0; }
-
 void publish_to(vtbl_m** variable, vtbl_m* table) {
   std::atomic_ref<vtbl_m*>(*variable).store(table, std::memory_order_release);
+}
+
+std::uint64_t load_bytes(const char* at, std::size_t count) {
+  std::uint64_t value = 0;
+  std::memcpy(&value, at, count);
+  return value;
 }
 
 }  // namespace
@@ -25,13 +26,38 @@ Registry& Registry::instance() {
   return *registry;
 }
 
+// Uids share their first parts ("impl.nexa." ...) and differ near the end, so the length and
+// the first and last eight bytes tell them apart well enough; equal hashes are compared whole.
+std::uint64_t Registry::hash_of(const char* tail, std::size_t length) {
+  const std::size_t head = length < 8 ? length : 8;
+  const std::uint64_t first = load_bytes(tail, head);
+  const std::uint64_t last = load_bytes(tail + (length - head), head);
+  std::uint64_t hash = (first * 0x9E3779B97F4A7C15ull) ^ (last + length);
+  hash ^= hash >> 29;
+  hash *= 0xBF58476D1CE4E5B9ull;
+  return hash ^ (hash >> 32);
+}
+
+void Registry::place(std::vector<Entry>& slots, const Entry& entry) {
+  const std::size_t mask = slots.size() - 1;
+  std::size_t at = static_cast<std::size_t>(entry.hash) & mask;
+  while (slots[at].tail) at = (at + 1) & mask;
+  slots[at] = entry;
+}
+
 vtbl_m* Registry::lookup(const Snapshot* snapshot, const char* tail) {
   if (!snapshot) return nullptr;
-  const auto at = std::lower_bound(
-      snapshot->begin(), snapshot->end(), tail,
-      [](const Entry& entry, const char* key) { return tail_less(entry.tail, key); });
-  if (at == snapshot->end() || std::strcmp(at->tail, tail) != 0) return nullptr;
-  return at->self;
+  const std::size_t length = std::strlen(tail);
+  const std::uint64_t hash = hash_of(tail, length);
+  const std::size_t mask = snapshot->slots.size() - 1;
+  for (std::size_t at = static_cast<std::size_t>(hash) & mask;; at = (at + 1) & mask) {
+    const Entry& entry = snapshot->slots[at];
+    if (!entry.tail) return nullptr;
+    if (entry.hash == hash && entry.length == length &&
+        std::memcmp(entry.tail, tail, length) == 0) {
+      return entry.self;
+    }
+  }
 }
 
 vtbl_m* Registry::find(const char* uid) const {
@@ -56,11 +82,14 @@ void Registry::add(vtbl_m* self) {
   const Snapshot* old = current_.load(std::memory_order_relaxed);
   if (lookup(old, tail)) return;
 
-  auto next = old ? std::make_unique<Snapshot>(*old) : std::make_unique<Snapshot>();
-  const auto at = std::lower_bound(
-      next->begin(), next->end(), tail,
-      [](const Entry& entry, const char* key) { return tail_less(entry.tail, key); });
-  next->insert(at, Entry{tail, self});
+  auto next = std::make_unique<Snapshot>();
+  if (old) next->entries = old->entries;
+  const std::size_t length = std::strlen(tail);
+  next->entries.push_back(Entry{tail, length, hash_of(tail, length), self});
+  std::size_t capacity = 8;
+  while (capacity < 2 * next->entries.size()) capacity *= 2;
+  next->slots.resize(capacity, Entry{nullptr, 0, 0, nullptr});
+  for (const Entry& entry : next->entries) place(next->slots, entry);
   current_.store(next.get(), std::memory_order_release);
   snapshots_.push_back(std::move(next));
 

@@ -1,11 +1,14 @@
 #pragma once
 // The process-wide map of registered types and the bindings that wait for a type.
 //
-// Lookups take no lock: every registration publishes a new sorted snapshot of the map, and
-// snapshots are never freed, so a reader keeps using the one it loaded. Registrations and
+// Lookups take no lock: every registration publishes a new snapshot of the map (an open
+// addressing hash table over the uids' compared parts), and snapshots are never freed, so a
+// reader keeps using the one it loaded. Registrations and
 // bindings are serialised by one mutex, which is never held while calling out of the registry
 // (a library's static initialisers may register types while another thread looks them up).
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -27,16 +30,23 @@ class Registry {
 
  private:
   struct Entry {
-    const char* tail;
+    const char* tail;  // the compared part of the uid
+    std::size_t length;
+    std::uint64_t hash;
     vtbl_m* self;
   };
-  using Snapshot = std::vector<Entry>;
+  struct Snapshot {
+    std::vector<Entry> entries;  // in registration order
+    std::vector<Entry> slots;    // a power of two, at most half full; empty slots have no tail
+  };
   struct Binding {
     std::string tail;
     vtbl_m** variable;
   };
 
+  static std::uint64_t hash_of(const char* tail, std::size_t length);
   static vtbl_m* lookup(const Snapshot* snapshot, const char* tail);
+  static void place(std::vector<Entry>& slots, const Entry& entry);
 
   std::mutex mutex_;
   std::atomic<const Snapshot*> current_{nullptr};

@@ -277,16 +277,21 @@ class strand_gate_t {
     auto hold = nexa::callback_t<void()>::bind([this] {
       entered_ = true;
       nexatest::eventually([this] { return open_.load(); });
+      left_ = true;
     });
     strand.post(hold.get());
     nexatest::eventually([this] { return entered_.load(); });
   }
-  ~strand_gate_t() { open(); }
-  void open() { open_ = true; }
+  // The hold looks at the gate until it has left.
+  ~strand_gate_t() {
+    open_ = true;
+    nexatest::eventually([this] { return left_.load(); });
+  }
 
  private:
   std::atomic<bool> entered_{false};
   std::atomic<bool> open_{false};
+  std::atomic<bool> left_{false};
 };
 
 TEST(NexaCallbackInvoke, WithStrandPostsCopiesThatOutliveTheCallersArguments) {

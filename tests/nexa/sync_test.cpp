@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include <nexa/types/event.h>
 #include <nexa/types/mutex.h>
@@ -59,6 +60,30 @@ TEST(NexaMutex, TryLockOfAFreeMutexOwnsIt) {
   EXPECT_EQ(try_lock(m), 1);
   EXPECT_EQ(try_lock_elsewhere(m), 0);
   unlock(m);
+  EXPECT_EQ(try_lock_elsewhere(m), 1);
+}
+
+// Threads that take the mutex (twice, recursively) around a plain counter never lose an
+// increment; the ThreadSanitizer build also sees any access the lock does not order.
+TEST(NexaMutex, ContendedLockingLosesNoUpdate) {
+  auto m = mutex_holder_t::create();
+  constexpr int kThreads = 4;
+  constexpr int kRounds = 20000;
+  long long counter = 0;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < kRounds; ++i) {
+        lock(m);
+        if (i % 2) lock(m);
+        ++counter;
+        if (i % 2) unlock(m);
+        unlock(m);
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(counter, static_cast<long long>(kThreads) * kRounds);
   EXPECT_EQ(try_lock_elsewhere(m), 1);
 }
 

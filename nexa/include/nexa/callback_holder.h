@@ -86,14 +86,16 @@ decltype(auto) pass_as(V& value) {
 template <class R, class... A, class F>
 callback_m* bind_functor(callback_m* callback, F&& function) {
   using Fn = std::decay_t<F>;
-  void* extra = callback_get_extra(callback);
+  // The record's layout is fixed, so its fields are written here rather than through
+  // callback_get_extra and the two bind exports: the same effect without three calls into nexa.
+  void* extra = static_cast<void*>(callback->extra);
   if constexpr (callback_detail::fits_inline<Fn>) {
     ::new (extra) Fn(std::forward<F>(function));
   } else {
     *static_cast<Fn**>(extra) = new Fn(std::forward<F>(function));
   }
-  callback_bind_func_call(callback, reinterpret_cast<void*>(&callback_detail::call<Fn, R, A...>));
-  callback_bind_func_clr(callback, reinterpret_cast<void*>(&callback_detail::clear<Fn>));
+  callback->call = reinterpret_cast<void*>(&callback_detail::call<Fn, R, A...>);
+  callback->clear = reinterpret_cast<void*>(&callback_detail::clear<Fn>);
   return callback;
 }
 
