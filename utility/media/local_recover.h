@@ -16,8 +16,8 @@ class local_recover_t : public nexa::bio_base_t<local_recover_t> {
   static std::int32_t recover(void* object);
 
  private:
-  std::uint32_t reserved_[4] = {};
-  std::vector<rkv::_RK_VIDEO_INDEX> index_;  // nothing fills it
+  [[maybe_unused]] std::uint32_t reserved_[4] = {};  // words no operation uses
+  [[maybe_unused]] std::vector<rkv::_RK_VIDEO_INDEX> index_;  // nothing fills it
 };
 
 }  // namespace utility

@@ -1,0 +1,300 @@
+#include "utility/media/frame_reader.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include <nexa/memory.h>
+
+#include "rkv/format.h"
+#include "utility/status_codes.h"
+
+namespace utility {
+
+bool is_marker(const std::uint8_t* bytes) {
+  return std::memcmp(bytes, rkv::kStartCode, sizeof rkv::kStartCode) == 0;
+}
+
+namespace {
+
+template <class T>
+T load_le(const std::uint8_t* bytes) {
+  T value;
+  std::memcpy(&value, bytes, sizeof value);
+  return value;
+}
+
+// Up to 68 bytes of a text field, up to its terminator; no terminator is written.
+void copy_text(char* destination, const char* field) {
+  const std::size_t n = strnlen(field, rkv::kTextFieldSize);
+  std::memcpy(destination, field, n);
+}
+
+template <class Head>
+void report_header(playback_file_info* info, int version, const Head& head) {
+  info->version = version;
+  const std::uint32_t values[7] = {head.stream_param_1, head.stream_param_3, head.stream_param_4,
+                                   head.stream_param_2, head.stream_param_5, head.stream_param_6,
+                                   head.stream_param_7};
+  for (int k = 0; k < 7; ++k) info->values[k] = static_cast<std::int32_t>(values[k]);
+  copy_text(info->first_text, head.text_2);
+  copy_text(info->second_text, head.text_1);
+}
+
+}  // namespace
+
+raw_head_t frame_reader_t::decode(const std::uint8_t* bytes) const {
+  raw_head_t head;
+  head.type = load_le<std::uint32_t>(bytes);
+  if (rules_.head_size == rkv::kFrameHeadSizeV1) {
+    head.time = load_le<std::uint32_t>(bytes + 4);
+    head.length = load_le<std::uint32_t>(bytes + 8);
+  } else {
+    head.time = load_le<std::uint64_t>(bytes + 4);
+    head.length = load_le<std::uint32_t>(bytes + 12);
+  }
+  return head;
+}
+
+std::int64_t frame_reader_t::payload_size(std::uint32_t length) const {
+  return rules_.padded ? static_cast<std::int64_t>(length) + rkv::padding_after_payload_v3(length)
+                       : static_cast<std::int64_t>(length);
+}
+
+std::int32_t frame_reader_t::fail_open(std::int32_t status) {
+  file_.close();
+  return status;
+}
+
+std::int32_t frame_reader_t::open_common(const char* path, playback_file_info* info, int version,
+                                         void* header, std::size_t header_size) {
+  first_time_open_ = true;
+  if (!path || !info) return status::bad_argument;
+  if (!file_.open(path)) return status::cannot_open;
+  file_size_ = file_.size();
+  if (file_size_ == 0) return fail_open(status::not_a_recording);
+  std::memset(header, 0, header_size);
+  std::size_t count = 0;
+  if (!file_.read(header, header_size, count) || count != header_size) {
+    return fail_open(status::short_read);
+  }
+  data_start_ = static_cast<std::int64_t>(header_size);
+  data_length_ = file_size_ - data_start_;
+  if (data_length_ <= 0) return fail_open(status::not_a_recording);
+  if (version == 1) {
+    report_header(info, version, *static_cast<const rkv::RkVideoFileHead_V1*>(header));
+  } else {
+    report_header(info, version, *static_cast<const rkv::RkVideoFileHeadV2Layout*>(header));
+  }
+  return status::ok;
+}
+
+std::int32_t frame_reader_t::finish_open() {
+  window_.set_data_area(&file_, data_start_, data_start_ + data_length_);
+  window_.fill(data_start_);
+  has_first_head_ = window_.peek(first_head_, rules_.head_size, 0);
+  return status::ok;
+}
+
+void frame_reader_t::close() {
+  file_.close();
+  window_.release();
+}
+
+bool frame_reader_t::read_file_at(std::int64_t offset, void* buffer, std::size_t n) {
+  if (offset < 0 || offset + static_cast<std::int64_t>(n) > file_size_) return false;
+  file_.seek(0, offset);
+  std::size_t count = 0;
+  return file_.read(buffer, n, count) && count == n;
+}
+
+void frame_reader_t::apply_end_trailer() {
+  if (file_size_ < data_start_ + static_cast<std::int64_t>(rkv::kEndTrailerSize)) return;
+  std::uint8_t trailer[rkv::kEndTrailerSize];
+  if (!read_file_at(file_size_ - static_cast<std::int64_t>(rkv::kEndTrailerSize), trailer,
+                    sizeof trailer)) {
+    return;
+  }
+  if (std::memcmp(trailer, rkv::kEndTrailerTag, rkv::kEndTrailerTagSize) != 0) return;
+  const std::int64_t frames_end = load_le<std::uint32_t>(trailer + rkv::kEndTrailerBlockSize);
+  const std::int64_t trailer_start = file_size_ - static_cast<std::int64_t>(rkv::kEndTrailerSize);
+  // An end that lies inside the header or beyond the trailer cannot be right: the frames then
+  // run up to the trailer.
+  const bool believable = frames_end > data_start_ && frames_end <= trailer_start;
+  data_length_ = (believable ? frames_end : trailer_start) - data_start_;
+}
+
+bool frame_reader_t::scan_duration(std::uint64_t& duration) {
+  const std::size_t h = rules_.head_size;
+  const std::int64_t data_end = data_start_ + data_length_;
+  std::uint8_t head[16];
+  if (data_end - data_start_ < static_cast<std::int64_t>(h) ||
+      !read_file_at(data_start_, head, h)) {
+    return false;
+  }
+  const raw_head_t first = decode(head);
+
+  // Backward from the end of the frames, a chunk at a time, for the last marker that has room
+  // for a record header before it.
+  constexpr std::int64_t kChunk = 64 * 1024;
+  std::vector<std::uint8_t> chunk(static_cast<std::size_t>(kChunk) + 3);
+  std::int64_t end = data_end;  // bytes before end are still to be searched
+  while (end - data_start_ >= static_cast<std::int64_t>(h) + 4) {
+    const std::int64_t lowest = data_start_ + static_cast<std::int64_t>(h);  // first marker spot
+    const std::int64_t start = std::max(lowest, end - kChunk - 3);
+    const auto n = static_cast<std::size_t>(end - start);
+    if (!read_file_at(start, chunk.data(), n)) return false;
+    for (std::size_t i = n - 4 + 1; i-- > 0;) {
+      if (!is_marker(chunk.data() + i)) continue;
+      const std::int64_t marker = start + static_cast<std::int64_t>(i);
+      if (!read_file_at(marker - static_cast<std::int64_t>(h), head, h)) return false;
+      const raw_head_t last = decode(head);
+      // A last time before the first is no length at all, not a wrapped-around huge one.
+      if (last.time < first.time) return false;
+      duration = last.time - first.time;
+      return true;
+    }
+    if (start == lowest) break;
+    end = start + 3;  // a marker may straddle the chunk border
+  }
+  return false;
+}
+
+bool frame_reader_t::search_marker_backward() {
+  std::uint8_t bytes[4];
+  for (;;) {
+    if (!window_.move(-rules_.search_step)) return false;
+    if (window_.data_end() - window_.offset() < 4) continue;
+    if (!window_.peek(bytes, 4, 0)) return false;
+    if (is_marker(bytes)) return true;
+  }
+}
+
+bool frame_reader_t::resync_forward() {
+  std::uint8_t bytes[4];
+  for (;;) {
+    if (!window_.peek(bytes, 4, rules_.search_step)) return false;
+    if (is_marker(bytes)) return window_.move(-static_cast<std::int64_t>(rules_.head_size));
+  }
+}
+
+bool frame_reader_t::take_payload(playback_frame_info_* record, bool with_payload,
+                                  std::int64_t size) {
+  if (!with_payload) return window_.move(size);
+  auto* block = static_cast<std::uint8_t*>(mem_alloc(static_cast<std::size_t>(size)));
+  if (!block) return false;
+  if (!window_.read(block, static_cast<std::size_t>(size))) {
+    mem_free(block);
+    return false;
+  }
+  record->data = block;
+  return true;
+}
+
+bool frame_reader_t::next_record(playback_frame_info_* record, bool with_payload,
+                                 const std::uint64_t* limit) {
+  if (!record) return false;
+  const std::size_t h = rules_.head_size;
+  std::uint8_t bytes[16];
+  for (;;) {
+    if (!window_.read(bytes, h)) return false;
+    const raw_head_t head = decode(bytes);
+    record->type = static_cast<std::int32_t>(head.type);
+    record->length = static_cast<std::int32_t>(head.length);
+    record->time = head.time;
+    record->data = nullptr;
+    record->display = 1;
+    if (record->length <= 0) return false;
+    if (limit && head.time >= *limit) return false;
+    const std::int64_t size = payload_size(head.length);
+    // A length running past the data is a damaged record like one of an unknown type.
+    if (rules_.valid_forward(head.type) && size <= window_.data_end() - window_.offset()) {
+      if (!take_payload(record, with_payload, size)) return false;
+      record->type = rules_.reported_type(head.type);
+      if (first_time_open_) first_frame_time_ = head.time;
+      return true;
+    }
+    if (!resync_forward()) return false;
+  }
+}
+
+bool frame_reader_t::read_prev(playback_frame_info_* record, bool with_payload) {
+  if (!record) return false;
+  const auto h = static_cast<std::int64_t>(rules_.head_size);
+  std::uint8_t bytes[16];
+  for (;;) {
+    if (!search_marker_backward()) return false;
+    if (!window_.peek(bytes, rules_.head_size, -h)) return false;  // no room for a header
+    const raw_head_t head = decode(bytes);
+    record->type = static_cast<std::int32_t>(head.type);
+    record->length = static_cast<std::int32_t>(head.length);
+    record->time = head.time;
+    record->data = nullptr;
+    record->display = 1;
+    const std::int64_t size = payload_size(head.length);
+    const bool fits = size <= window_.data_end() - window_.offset() - h;
+    if (!rules_.valid_backward(head.type) || record->length <= 0 || !fits) {
+      if (!window_.move(h)) return false;  // on to the search from this marker
+      continue;
+    }
+    if (!window_.move(h) || !take_payload(record, with_payload, size)) return false;
+    if (!window_.move(-(h + size))) {
+      if (record->data) mem_free(record->data);
+      record->data = nullptr;
+      return false;
+    }
+    record->type = rules_.reported_type(head.type);
+    if (first_time_open_) first_frame_time_ = head.time;
+    return true;
+  }
+}
+
+bool frame_reader_t::read_next(playback_frame_info_* record, bool with_payload) {
+  return next_record(record, with_payload, nullptr);
+}
+
+std::uint64_t frame_reader_t::first_frame_time() {
+  if (first_time_open_ && window_.loaded()) {
+    const raw_head_t head = has_first_head_ ? decode(first_head_) : raw_head_t{};
+    if (has_first_head_ && rules_.counts_as_first(head.type) && head.length != 0) {
+      first_frame_time_ = head.time;
+      first_time_open_ = false;
+    } else {
+      first_frame_time_ = 0;
+    }
+  }
+  return first_frame_time_;
+}
+
+bool frame_reader_t::seek_by_proportion(double percent) {
+  if (!valid_percent(percent)) return false;
+  const auto offset =
+      data_start_ + static_cast<std::int64_t>(std::trunc(static_cast<double>(data_length_) *
+                                                         percent / 100.0));
+  window_.fill(offset);
+  align_to_frame();
+  return true;
+}
+
+bool frame_reader_t::align_on_video_pair() {
+  const auto h = static_cast<std::int64_t>(rules_.head_size);
+  std::uint8_t bytes[16];
+  for (;;) {
+    if (!search_marker_backward()) return false;
+    if (!window_.peek(bytes, rules_.head_size, -h)) return false;
+    const raw_head_t head = decode(bytes);
+    const bool video = head.type == 0 || head.type == 1;
+    if (!video || static_cast<std::int64_t>(head.length) + h >= data_length_) continue;
+    // Look ahead in the file itself: is the record after this one a video frame too?
+    const std::int64_t next = window_.offset() + h + head.length;
+    if (next + h > window_.data_end() ||
+        !read_file_at(next, bytes, rules_.head_size)) {
+      return false;
+    }
+    const raw_head_t following = decode(bytes);
+    if (following.type == 0 || following.type == 1) return true;
+  }
+}
+
+}  // namespace utility

@@ -1,0 +1,77 @@
+#pragma once
+// What the three reader versions share: the common steps of open, and the walk over frame
+// records through the read window, set for a version by its record rules.
+#include <cstddef>
+#include <cstdint>
+
+#include "utility/media/playback_manage.h"
+
+namespace utility {
+
+// How one version lays out and judges its frame records.
+struct record_rules_t {
+  std::size_t head_size;      // 12 (version 1) or 16
+  std::int64_t search_step;   // bytes per step of a marker search: 1, or 4 for padded records
+  bool padded;                // payloads are followed by zeros up to a multiple of 4
+  bool (*valid_forward)(std::uint32_t type);
+  bool (*valid_backward)(std::uint32_t type);
+  std::int32_t (*reported_type)(std::uint32_t type);
+  bool (*counts_as_first)(std::uint32_t type);  // may give the first-frame time
+};
+
+// A frame record header as stored, whatever its version.
+struct raw_head_t {
+  std::uint32_t type = 0;
+  std::uint64_t time = 0;
+  std::uint32_t length = 0;
+};
+
+class frame_reader_t : public playback_manage_t {
+ public:
+  void close() override;
+  bool read_next(playback_frame_info_* record, bool with_payload) override;
+  bool read_prev(playback_frame_info_* record, bool with_payload) override;
+  std::uint64_t first_frame_time() override;
+
+ protected:
+  explicit frame_reader_t(const record_rules_t& rules) : rules_(rules) {}
+
+  // The common steps of open up to the version's own: 0, or the status to return (the file is
+  // closed then). header receives header_size bytes; info gets version, values and texts.
+  std::int32_t open_common(const char* path, playback_file_info* info, int version,
+                           void* header, std::size_t header_size);
+  // The last step of every open: the window at the data start.
+  std::int32_t finish_open();
+  std::int32_t fail_open(std::int32_t status);
+
+  // Versions 1 and 2.
+  void apply_end_trailer();
+  // Last record's time minus first record's time; false when no such pair is found.
+  bool scan_duration(std::uint64_t& duration);
+  bool seek_by_proportion(double percent);
+  bool align_on_video_pair();
+
+  // Frame reading; a limit makes records at or after that time end the reading.
+  bool next_record(playback_frame_info_* record, bool with_payload, const std::uint64_t* limit);
+
+  raw_head_t decode(const std::uint8_t* bytes) const;
+  std::int64_t payload_size(std::uint32_t length) const;
+
+  static bool valid_percent(double percent) { return percent >= 0.0 && percent <= 100.0; }
+
+ private:
+  // Moves back step by step until the 4 bytes at the position are the marker.
+  bool search_marker_backward();
+  // From just after a header, forward to the next marker, then back to the header before it.
+  bool resync_forward();
+  bool take_payload(playback_frame_info_* record, bool with_payload, std::int64_t size);
+  bool read_file_at(std::int64_t offset, void* buffer, std::size_t n);
+
+  const record_rules_t& rules_;
+  std::uint8_t first_head_[16] = {};
+  bool has_first_head_ = false;
+};
+
+bool is_marker(const std::uint8_t* bytes);
+
+}  // namespace utility

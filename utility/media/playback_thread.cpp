@@ -1,0 +1,53 @@
+// Thread mode: the playback thread delivers frames to the client's callback at the pace of
+// their timestamps.
+#include <chrono>
+#include <mutex>
+
+#include <nexa/memory.h>
+
+#include "utility/media/local_playback.h"
+#include "utility/media/pacing.h"
+
+namespace utility {
+
+void local_playback_impl::sleep_ms(std::int32_t milliseconds) {
+  if (milliseconds <= 0) return;
+  std::unique_lock<std::mutex> lock(sleep_lock_);
+  sleep_wake_.wait_for(lock, std::chrono::milliseconds(milliseconds),
+                       [this] { return !running_.load(); });
+}
+
+void local_playback_impl::run() {
+  while (running_) {
+    // A wake-up left over from an earlier play is not a reason to go on while paused.
+    while (paused_ && running_) event_.wait(nexa::event_type::wait_forever);
+    if (!running_) break;
+
+    playback_frame_info_ frame{};
+    bool have_frame = false;
+    {
+      std::lock_guard<nexa::mutex_holder_t> lock(mutex_);
+      have_frame = reader_->read_next(&frame, true);
+      if (!have_frame) paused_ = true;
+      base_time();
+      frame.time = relative(frame.time);
+    }
+    if (!have_frame) {
+      deliver_frame(callback(), playback_frame_info_{}, payload_owner_t::component);
+      continue;
+    }
+
+    if (frame.type == 0 || frame.type == 1) {
+      sleep_ms(frame_wait_ms(frame.time, last_time_, speed_));
+      set_times(frame.time);
+      deliver_frame(callback(), frame, payload_owner_t::component);
+      mem_free(frame.data);
+    } else if (frame.type >= 2 && frame.type <= 8) {
+      deliver_frame(callback(), frame, payload_owner_t::client);
+    } else {
+      mem_free(frame.data);
+    }
+  }
+}
+
+}  // namespace utility
