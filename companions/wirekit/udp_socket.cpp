@@ -11,6 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include <boost/asio/executor_work_guard.hpp>
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/post.hpp>
 #include <boost/asio/ip/multicast.hpp>
 #include <boost/asio/ip/udp.hpp>
@@ -28,6 +30,21 @@ namespace asio = boost::asio;
 using udp = asio::ip::udp;
 
 using nexa::strand_holder_t;
+
+// The sockets' I/O runs on an I/O service of this library with a thread of its own; events are
+// handed to the attached strand of nexa's shared pool from there. Asio's socket code keeps
+// per-thread bookkeeping in statics of each module that holds it, so it must run on threads that
+// this library's own Asio code runs: on a thread of nexa's pool it finds no record of the running
+// service and fails. Made on first use and kept for the life of the process.
+asio::io_context& io_service() {
+  struct runner_t {
+    asio::io_context service;
+    asio::executor_work_guard<asio::io_context::executor_type> guard{service.get_executor()};
+    std::thread thread{[this] { service.run(); }};
+  };
+  static runner_t* const runner = new runner_t();
+  return runner->service;
+}
 
 bool names_any_address(const char* local) {
   return !local || !*local || std::strcmp(local, "0.0.0.0") == 0 ||
@@ -92,7 +109,7 @@ class socket_state_t : public std::enable_shared_from_this<socket_state_t> {
   }
 
  public:
-  socket_state_t() : socket_(*strand_to_asio_service()) {}
+  socket_state_t() : socket_(io_service()) {}
   ~socket_state_t() { drop_handlers(); }
   socket_state_t(const socket_state_t&) = delete;
   socket_state_t& operator=(const socket_state_t&) = delete;

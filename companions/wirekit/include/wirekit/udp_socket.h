@@ -4,9 +4,9 @@
  * Tables: the self table, the base-object table, then the socket control table (uid
  * WIREKIT_CONTROL_UID) directly after it. Every slot takes the socket object first.
  *
- * Events: completions run on nexa's shared I/O pool, on the strand given to attach_strand when
- * there is one, and reach the callbacks by nexa's invoke rule (a callback that carries a strand
- * is run on that strand). After shutdown, or once the last reference is released, no callback
+ * Events: the socket I/O runs on a thread of the library; completions are handed to the strand
+ * given to attach_strand (on nexa's shared pool) when there is one, else run on that thread, and
+ * reach the callbacks by nexa's invoke rule (a callback that carries a strand is run on it). After shutdown, or once the last reference is released, no callback
  * of the socket is called any more.
  *
  * Host texts: a dotted IPv4 address, "localhost", or a name the system resolves. As the local
