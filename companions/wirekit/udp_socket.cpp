@@ -36,15 +36,35 @@ using nexa::strand_holder_t;
 // per-thread bookkeeping in statics of each module that holds it, so it must run on threads that
 // this library's own Asio code runs: on a thread of nexa's pool it finds no record of the running
 // service and fails. Made on first use and kept for the life of the process.
+struct io_runner_t {
+  asio::io_context service;
+  asio::executor_work_guard<asio::io_context::executor_type> guard{service.get_executor()};
+  std::thread thread{[this] { service.run(); }};
+};
+
+io_runner_t*& io_runner() {
+  static io_runner_t* runner = nullptr;
+  return runner;
+}
+
 asio::io_context& io_service() {
-  struct runner_t {
-    asio::io_context service;
-    asio::executor_work_guard<asio::io_context::executor_type> guard{service.get_executor()};
-    std::thread thread{[this] { service.run(); }};
-  };
-  static runner_t* const runner = new runner_t();
+  static io_runner_t* const runner = io_runner() = new io_runner_t();
   return runner->service;
 }
+
+#ifndef _WIN32
+// At exit the thread is stopped and joined (the service itself is kept: sockets still alive may
+// touch it), so no thread of this library runs while the process tears down. Windows ends the
+// threads itself before it unloads the library.
+struct io_runner_stop_t {
+  ~io_runner_stop_t() {
+    if (io_runner_t* runner = io_runner()) {
+      runner->service.stop();
+      if (runner->thread.joinable()) runner->thread.join();
+    }
+  }
+} io_runner_stop;
+#endif
 
 bool names_any_address(const char* local) {
   return !local || !*local || std::strcmp(local, "0.0.0.0") == 0 ||
