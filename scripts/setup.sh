@@ -34,36 +34,39 @@ if [ ${#missing[@]} -gt 0 ]; then
   "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-# libyuv's source for the Windows cross build (Debian ships no mingw build of it): the very
-# version libyuv-dev was built from, Debian's patches applied, unpacked into /usr/src/libyuv.
-libyuv_src=/usr/src/libyuv
-fetch_libyuv_source() {
-  local version
-  version=$(dpkg-query -W -f='${source:Version}' libyuv-dev)
-  [ "$(cat "$libyuv_src/.debian-version" 2>/dev/null)" = "$version" ] && return 0
-  local list=/etc/apt/sources.list.d/reelwright-sources.sources
-  if ! grep -rqs '^Types:.*deb-src' /etc/apt/sources.list.d/ && [ ! -f "$list" ]; then
-    "${sudo_cmd[@]}" tee "$list" >/dev/null <<'SOURCES'
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: bookworm bookworm-updates
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-SOURCES
+# The Windows build compiles some libraries from the Debian sources of the very versions the
+# Linux build uses from packages: fetched with apt-get source through a deb-src entry that
+# mirrors the system's own deb entries, and unpacked (Debian's patches applied) under
+# /usr/local/src/reelwright, where CMake looks for them.
+source_root=/usr/local/src/reelwright
+fetch_debian_source() {  # PACKAGE: source package whose binary package is installed
+  local binary=$1 source version
+  source=$(dpkg-query -W -f='${source:Package}' "$binary")
+  version=$(dpkg-query -W -f='${source:Version}' "$binary")
+  local folder=$source_root/$source-$version
+  [ -f "$folder/.unpacked" ] && return 0
+  add_source_entries
+  local scratch
+  scratch=$(mktemp -d)
+  echo "setup: fetching the Debian source of $source $version"
+  (cd "$scratch" && apt-get source -qq --download-only "$source=$version" >/dev/null 2>&1 &&
+     dpkg-source --no-check -x ./*.dsc unpacked >/dev/null)
+  "${sudo_cmd[@]}" mkdir -p "$source_root"
+  "${sudo_cmd[@]}" rm -rf "$folder"
+  "${sudo_cmd[@]}" mv "$scratch/unpacked" "$folder"
+  "${sudo_cmd[@]}" touch "$folder/.unpacked"
+  rm -rf "$scratch"
+}
+source_entries_added=0
+add_source_entries() {
+  [ $source_entries_added -eq 1 ] && return 0
+  local list=/etc/apt/sources.list.d/debian-sources.sources
+  if [ ! -f "$list" ] && [ -f /etc/apt/sources.list.d/debian.sources ]; then
+    sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources |
+      "${sudo_cmd[@]}" tee "$list" >/dev/null
   fi
   "${sudo_cmd[@]}" apt-get update -qq >/dev/null
-  local work
-  work=$(mktemp -d)
-  chmod 755 "$work"  # apt's download user writes there
-  # apt checks the downloaded files against the archive's signed index; the .dsc's own
-  # signature would need a keyring that is not installed, hence --no-check.
-  (cd "$work" && apt-get source --download-only -qq "libyuv=$version" >/dev/null &&
-     dpkg-source --no-check -x ./libyuv_*.dsc unpacked >/dev/null)
-  "${sudo_cmd[@]}" rm -rf "$libyuv_src"
-  "${sudo_cmd[@]}" mkdir -p "$(dirname "$libyuv_src")"
-  "${sudo_cmd[@]}" mv "$work/unpacked" "$libyuv_src"
-  echo "$version" | "${sudo_cmd[@]}" tee "$libyuv_src/.debian-version" >/dev/null
-  rm -rf "$work"
-  echo "setup: libyuv source $version in $libyuv_src"
+  source_entries_added=1
 }
-fetch_libyuv_source
+fetch_debian_source libpugixml-dev
+fetch_debian_source libyuv-dev

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Sets up the machine, then builds and runs every test: Linux (plain, with ASan + UBSan, and
-# the multithreaded parts (nexa, the conversion job, local playback) with TSan), the fuzz targets for a bounded time, and the 32-bit Windows cross
+# the multithreaded parts (nexa, the conversion job, local playback, the socket library and the
+# device search) with TSan), the fuzz targets for a bounded time, and the 32-bit Windows cross
 # build under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup.sh
 
 jobs=$(nproc)
-fuzz_seconds=${RW_FUZZ_SECONDS:-60}
+fuzz_seconds=${RW_FUZZ_SECONDS:-120}
 step() { printf '\n=== %s\n' "$*"; }
 
 step "Linux build and tests"
@@ -23,14 +24,18 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 
 # The window tests stay out: Qt's own atomics are not instrumented, so TSan reports its signal
 # plumbing, not our code.
-step "nexa, conversion job and playback tests with ThreadSanitizer"
+step "nexa, conversion job, playback, socket library and device search tests with ThreadSanitizer"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRW_SANITIZE=thread >/dev/null
-cmake --build build-tsan --target nexa_tests converter_job_tests utility utility_playback_tests
+cmake --build build-tsan --target nexa_tests converter_job_tests utility utility_playback_tests \
+  companion_tests utility_network_tests device_search_netns_tests
 TSAN_OPTIONS=halt_on_error=1 build-tsan/bin/nexa_tests
 TSAN_OPTIONS=halt_on_error=1 build-tsan/bin/converter_job_tests
 TSAN_OPTIONS=halt_on_error=1 build-tsan/bin/utility_playback_tests
+TSAN_OPTIONS=halt_on_error=1 build-tsan/bin/companion_tests
+TSAN_OPTIONS=halt_on_error=1 build-tsan/bin/utility_network_tests
+TSAN_OPTIONS=halt_on_error=1 build-tsan/bin/device_search_netns_tests
 
-step "Fuzz targets, ${fuzz_seconds} s each"
+step "Fuzz targets, ${fuzz_seconds} s in all"
 ./scripts/fuzz.sh "$fuzz_seconds"
 
 step "Windows (i686) cross build and tests under Wine"

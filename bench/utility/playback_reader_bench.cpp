@@ -67,7 +67,7 @@ std::vector<std::uint64_t> write_recording(const platform::Path& path, int versi
                                            const std::vector<frame_t>& frames) {
   std::FILE* file = platform::open_for_writing(path);
   if (!file) throw std::runtime_error("cannot create " + path.string());
-  rkvtools::RecordingSpec plan;
+  rkvtools::RecordingPlan plan;
   plan.version = version;
   plan.seek_index = false;
   plan.start_ms = 1'600'000'000'000ull;

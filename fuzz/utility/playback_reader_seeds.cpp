@@ -9,7 +9,7 @@ int main(int argc, char** argv) {
   const std::string folder = argv[1];
   const int version = READER_VERSION_NUMBER;
   for (int variant = 0; variant < 3; ++variant) {
-    rkvtools::RecordingSpec plan;
+    rkvtools::RecordingPlan plan;
     plan.version = version;
     plan.start_ms = 1000;
     plan.end_ms = 1000 + 8 * 1500;
@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
     plan.end_trailer = variant == 2;
     for (std::uint32_t i = 0; i < 8; ++i) {
       const std::uint32_t code = i % 4 == 0 ? 1 : (i % 4 == 3 ? 5 : 0);
-      rkvtools::FrameSpec frame{code, i * 1500ull,
+      rkvtools::FramePlan frame{code, i * 1500ull,
                                 rkvtools::make_payload(5 + 3 * i, static_cast<std::uint8_t>(i)), {}};
       if (variant == 1 && i == 4) frame.frame_type = 70;
       plan.frames.push_back(frame);

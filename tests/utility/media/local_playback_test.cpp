@@ -55,7 +55,7 @@ class LocalPlayback : public testing::Test {
 };
 
 TEST_F(LocalPlayback, OpenReportsTheRecordingAndTakesNullResultPointers) {
-  RecordingSpec plan = plan_of(2, frames_of({1, 0, 0}));
+  RecordingPlan plan = plan_of(2, frames_of({1, 0, 0}));
   for (int k = 0; k < 7; ++k) plan.stream_params[k] = 100 + static_cast<std::uint32_t>(k);
   plan.text_1 = "second";
   plan.text_2 = std::string(68, 'f');
@@ -156,7 +156,7 @@ TEST_F(LocalPlayback, OpenOnAnOpenObjectIsRefusedAndTheFirstOneGoesOn) {
 TEST_F(LocalPlayback, PullModeOrdersByTimeWithVideoFirstOnEqualTimes) {
   for (int version : {1, 2, 3}) {
     SCOPED_TRACE(version);
-    std::vector<FrameSpec> frames = frames_of({1, 5, 0, 6, 0, 5, 0});
+    std::vector<FramePlan> frames = frames_of({1, 5, 0, 6, 0, 5, 0});
     const std::uint64_t times[] = {1000, 1000, 1100, 1050, 1200, 1100, 1300};
     for (std::size_t k = 0; k < frames.size(); ++k) {
       frames[k].timestamp = version == 3 ? times[k] - 1000 : times[k];
@@ -215,7 +215,7 @@ TEST_F(LocalPlayback, TwoPullModePlayersSideBySideSeeOnlyTheirOwnFrames) {
 
 class ThreadMode : public LocalPlayback {
  protected:
-  void start(const RecordingSpec& plan) {
+  void start(const RecordingPlan& plan) {
     ASSERT_EQ(player_.open(folder_.write(plan), kThread), status::ok);
     player_.set_callback(log_.callback());
   }
@@ -339,7 +339,7 @@ TEST_F(LocalPlayback, SeekReadsBackFromAnEntryPastTheTarget) {
     auto frames = frames_of({1, 0, 0, type_at_2900, 0, 0, 1});
     const std::uint64_t times[] = {0, 1000, 2000, 2900, 3100, 4000, 5000};
     for (std::size_t k = 0; k < frames.size(); ++k) frames[k].timestamp = times[k];
-    RecordingSpec plan = plan_of(3, frames);
+    RecordingPlan plan = plan_of(3, frames);
     plan.end_ms = plan.start_ms + 6000;
     RecordingFolder folder;
     player_t player;

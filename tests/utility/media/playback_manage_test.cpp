@@ -23,7 +23,7 @@ std::string version_name(const testing::TestParamInfo<int>& info) {
 }
 
 // What a reader must hand back for a frame the fixture wrote.
-read_frame_t expected_frame(int version, const FrameSpec& frame) {
+read_frame_t expected_frame(int version, const FramePlan& frame) {
   std::int32_t type = static_cast<std::int32_t>(frame.frame_type);
   if (version == 3) type = type == 2 ? 1 : (type == 5 || type == 6) ? 2 : type;
   std::vector<std::uint8_t> payload = frame.payload;
@@ -32,9 +32,9 @@ read_frame_t expected_frame(int version, const FrameSpec& frame) {
   return {type, static_cast<std::int32_t>(frame.payload.size()), time, payload};
 }
 
-std::vector<read_frame_t> expected_frames(int version, const std::vector<FrameSpec>& frames) {
+std::vector<read_frame_t> expected_frames(int version, const std::vector<FramePlan>& frames) {
   std::vector<read_frame_t> expected;
-  for (const FrameSpec& frame : frames) expected.push_back(expected_frame(version, frame));
+  for (const FramePlan& frame : frames) expected.push_back(expected_frame(version, frame));
   return expected;
 }
 
@@ -92,7 +92,7 @@ TEST_P(EveryVersion, ReadPrevAfterReadNextGivesTheSameRecordAndReadNextGivesItAg
 
 TEST_P(EveryVersion, HeaderValuesAndTextsAreReportedInTheirOrder) {
   const int version = GetParam();
-  RecordingSpec plan = plan_of(version, frames_of({1, 0}));
+  RecordingPlan plan = plan_of(version, frames_of({1, 0}));
   for (int k = 0; k < 7; ++k) plan.stream_params[k] = 11 + static_cast<std::uint32_t>(k);
   plan.text_1 = "gate";
   plan.text_2 = std::string(68, 'x');  // fills its field: no terminator in the file
@@ -179,7 +179,7 @@ TEST(ReadEnds, AtALengthThatIsNegativeAsASignedNumber) {
 
 TEST(ReadEnds, VersionThreeStopsAtTheFrameAtTheEndTime) {
   RecordingFolder folder;
-  RecordingSpec plan = plan_of(3, frames_of({1, 0, 0, 0}));
+  RecordingPlan plan = plan_of(3, frames_of({1, 0, 0, 0}));
   plan.end_ms = plan.start_ms + 80;  // the third frame's time
   const opened_t opened = open_recording(folder.write(plan));
   ASSERT_NE(opened.reader, nullptr);
@@ -191,7 +191,7 @@ TEST(ReadEnds, VersionThreeStopsAtTheFrameAtTheEndTime) {
 // is read.
 TEST_P(EveryVersion, TruncatedRecordingEndsAtTheLastCompleteRecord) {
   const int version = GetParam();
-  RecordingSpec plan = plan_of(version, frames_of({1, 0, 0, 0}, 40, {1000}));
+  RecordingPlan plan = plan_of(version, frames_of({1, 0, 0, 0}, 40, {1000}));
   plan.seek_index = false;
   Bytes bytes = rkvtools::build_recording(plan);
   bytes.resize(bytes.size() - 500);
@@ -240,7 +240,7 @@ class Duration : public testing::TestWithParam<DurationCase> {};
 TEST_P(Duration, FollowsTheVersionsRules) {
   const DurationCase& c = GetParam();
   RecordingFolder folder;
-  RecordingSpec plan;
+  RecordingPlan plan;
   plan.version = c.version;
   plan.start_text = c.start_text;
   plan.end_text = c.end_text;
@@ -284,7 +284,7 @@ TEST(EndTrailer, MarksWhereTheFramesEndAndIsBelievedOnlyInsideTheFile) {
     SCOPED_TRACE(version);
     RecordingFolder folder;
     const auto frames = frames_of({1, 0, 0, 0});
-    RecordingSpec two = plan_of(version, {frames[0], frames[1]});
+    RecordingPlan two = plan_of(version, {frames[0], frames[1]});
     const auto two_end = static_cast<std::uint32_t>(rkvtools::build_recording(two).size());
     const Bytes all = rkvtools::build_recording(plan_of(version, frames));
 
@@ -316,7 +316,7 @@ Bytes magic_only(const char* magic, std::size_t size) {
 }
 
 Bytes v3_with_index_bytes(std::uint32_t index_bytes) {
-  RecordingSpec plan = plan_of(3, frames_of({1, 0}));
+  RecordingPlan plan = plan_of(3, frames_of({1, 0}));
   plan.seek_index = false;
   Bytes bytes = rkvtools::build_recording(plan);
   const auto* count = reinterpret_cast<const std::uint8_t*>(&index_bytes);
@@ -325,7 +325,7 @@ Bytes v3_with_index_bytes(std::uint32_t index_bytes) {
 }
 
 Bytes never_closed_v3() {
-  RecordingSpec plan = plan_of(3, frames_of({1, 0}));
+  RecordingPlan plan = plan_of(3, frames_of({1, 0}));
   plan.start_ms = plan.end_ms = 0;
   plan.seek_index = false;
   return rkvtools::build_recording(plan);
@@ -368,7 +368,7 @@ class IndexSeek : public testing::Test {
     std::vector<std::uint32_t> types;
     for (int k = 0; k <= 250; ++k) types.push_back(k % 25 == 0 ? 0 : 1);
     frames_ = frames_of(types);
-    RecordingSpec plan = plan_of(3, frames_);
+    RecordingPlan plan = plan_of(3, frames_);
     plan.end_ms = plan.start_ms + 10000;
     bytes_ = rkvtools::build_recording(plan);
     opened_ = open_recording(folder_.write(bytes_));
@@ -386,7 +386,7 @@ class IndexSeek : public testing::Test {
   }
 
   RecordingFolder folder_;
-  std::vector<FrameSpec> frames_;
+  std::vector<FramePlan> frames_;
   Bytes bytes_;
   opened_t opened_;
 };
@@ -416,7 +416,7 @@ TEST_F(IndexSeek, PercentagesOutsideTheRangeChangeNothing) {
 
 TEST(IndexSeekDamage, AnEntryPastTheDataLandsOnTheFirstRecord) {
   RecordingFolder folder;
-  RecordingSpec plan = plan_of(3, frames_of(std::vector<std::uint32_t>(100, 0), 100));
+  RecordingPlan plan = plan_of(3, frames_of(std::vector<std::uint32_t>(100, 0), 100));
   Bytes bytes = rkvtools::build_recording(plan);
   const std::uint32_t past = static_cast<std::uint32_t>(bytes.size());  // beyond the frames
   std::memcpy(bytes.data() + bytes.size() - 4 - 16 + 4, &past, 4);      // entry 1 of 4

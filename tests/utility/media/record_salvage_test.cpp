@@ -24,7 +24,7 @@ struct Written {
 // 40 frames 500 ms apart, a key frame every fourth.
 Written write_frames() {
   Written w;
-  rkvtools::RecordingSpec plan;
+  rkvtools::RecordingPlan plan;
   plan.version = 3;
   plan.seek_index = false;
   bool key_seen = false;

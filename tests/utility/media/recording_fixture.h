@@ -13,8 +13,8 @@
 namespace utilitytest {
 
 using rkvtools::Bytes;
-using rkvtools::FrameSpec;
-using rkvtools::RecordingSpec;
+using rkvtools::FramePlan;
+using rkvtools::RecordingPlan;
 
 inline std::string narrow_path(const platform::Path& path) {
   return platform::ansi_from_wide(platform::wide_from_path(path));
@@ -22,10 +22,10 @@ inline std::string narrow_path(const platform::Path& path) {
 
 // Frames of the given types every step_ms from 0 on, payloads of 20 + k * 7 bytes (not multiples
 // of 4, so version 3 padding is always there), unless lengths are given.
-inline std::vector<FrameSpec> frames_of(const std::vector<std::uint32_t>& types,
+inline std::vector<FramePlan> frames_of(const std::vector<std::uint32_t>& types,
                                         std::uint64_t step_ms = 40,
                                         const std::vector<std::size_t>& lengths = {}) {
-  std::vector<FrameSpec> frames;
+  std::vector<FramePlan> frames;
   for (std::size_t k = 0; k < types.size(); ++k) {
     const std::size_t length = lengths.empty() ? 20 + k * 7 : lengths[k % lengths.size()];
     frames.push_back({types[k], k * step_ms,
@@ -36,9 +36,9 @@ inline std::vector<FrameSpec> frames_of(const std::vector<std::uint32_t>& types,
 
 // A plan whose header times cover the frames: the last frame's time plus one step for
 // version 3 (a version 3 reader stops at the frame whose time equals the duration).
-inline RecordingSpec plan_of(int version, std::vector<FrameSpec> frames,
+inline RecordingPlan plan_of(int version, std::vector<FramePlan> frames,
                              std::uint64_t step_ms = 40) {
-  RecordingSpec plan;
+  RecordingPlan plan;
   plan.version = version;
   plan.start_ms = 1'600'000'000'000ull;
   const std::uint64_t last = frames.empty() ? 0 : frames.back().timestamp;
@@ -55,7 +55,7 @@ class RecordingFolder {
     rkvtools::write_file(path, bytes);
     return narrow_path(path);
   }
-  std::string write(const RecordingSpec& plan, const char* name = "clip.rkv") {
+  std::string write(const RecordingPlan& plan, const char* name = "clip.rkv") {
     return write(rkvtools::build_recording(plan), name);
   }
   platform::Path path(const char* name) const { return dir_ / name; }
