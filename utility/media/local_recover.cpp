@@ -1,0 +1,9 @@
+#include "utility/media/local_recover.h"
+
+#include "utility/status_codes.h"
+
+namespace utility {
+
+std::int32_t local_recover_t::recover(void* /*object*/) { return status::ok; }
+
+}  // namespace utility
