@@ -21,17 +21,16 @@
 #include "bench/support/timing.h"
 
 #include <nexa/callback_holder.h>
-#include <nexa/object_holder.h>
 #include <nexa/strand.h>
+#include <nexa/types/mutex.h>
+#include <nexa/types/strand.h>
+#include <nexa/types/timer.h>
 
 namespace {
 
 using bench::median;
 using bench::seconds;
 
-nexa::type_binding_t strand_type{NEXA_STRAND_UID};
-nexa::type_binding_t timer_type{"uid.impl.nexa.timer"};
-nexa::type_binding_t mutex_type{"uid.impl.nexa.ipc.mutex"};
 
 bool report(const char* what, double anchor, double ours, long long operations, double goal) {
   const double ratio = ours / anchor;
@@ -54,8 +53,8 @@ int main(int argc, char** argv) {
 
   {  // 1. strand posts
     constexpr long long kPosts = 100000;
-    nexa::slot<void (*)(std::int32_t)>(strand_type.get(), 1)(2);
-    auto strand = nexa::object_holder_t<strand_type, 3>::create();
+    nexa::strand_holder_t::set_threads_count(2);
+    auto strand = nexa::strand_holder_t::create();
     boost::asio::io_context raw_service;
     auto guard = boost::asio::make_work_guard(raw_service);
     std::thread workers[2] = {std::thread([&] { raw_service.run(); }),
@@ -75,7 +74,7 @@ int main(int argc, char** argv) {
         for (long long i = 0; i < kPosts; ++i) {
           auto callback = nexa::callback_t<void()>::bind(
               [&ran] { ran.fetch_add(1, std::memory_order_release); });
-          strand.call<void>(0, callback.get());
+          strand.post(callback.get());
         }
         wait_for(ran, kPosts);
       }));
@@ -87,7 +86,7 @@ int main(int argc, char** argv) {
 
   {  // 2. 0 ms timer round trips
     constexpr long long kTrips = 5000;
-    auto timer = nexa::object_holder_t<timer_type, 2>::create();
+    auto timer = nexa::timer_holder_t::create();
     boost::asio::io_context raw_service;
     auto guard = boost::asio::make_work_guard(raw_service);
     std::thread worker([&] { raw_service.run(); });
@@ -107,7 +106,7 @@ int main(int argc, char** argv) {
         auto callback = nexa::callback_t<void()>::bind(
             [&fired] { fired.fetch_add(1, std::memory_order_release); });
         for (long long i = 0; i < kTrips; ++i) {
-          timer.call<void>(0, std::int32_t{0}, callback.get());
+          timer.wait(0, callback.get());
           wait_for(fired, i + 1);
         }
       }));
@@ -119,7 +118,7 @@ int main(int argc, char** argv) {
 
   {  // 3. mutex
     constexpr long long kLocks = 2000000;
-    auto mutex = nexa::object_holder_t<mutex_type, 3>::create();
+    auto mutex = nexa::mutex_holder_t::create();
     std::recursive_mutex raw;
     std::vector<double> anchor, ours;
     for (int r = 0; r < rounds; ++r) {
@@ -131,8 +130,8 @@ int main(int argc, char** argv) {
       }));
       ours.push_back(seconds([&] {
         for (long long i = 0; i < kLocks; ++i) {
-          mutex.call<void>(0);
-          mutex.call<void>(2);
+          mutex.lock();
+          mutex.unlock();
         }
       }));
     }

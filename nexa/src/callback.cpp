@@ -5,6 +5,7 @@
 #include "nexa/memory.h"
 #include "nexa/type_binding.h"
 #include "nexa/type_tables.h"
+#include "nexa/types/strand.h"
 
 namespace {
 
@@ -12,22 +13,14 @@ using extra_call_f = void (*)(void*);
 using cstyle_call_f = void* (*)(void*);
 using cstyle_clear_f = void (*)(void*);
 
-// The strand type lives elsewhere in nexa; callbacks reach it only through its binding. Its
-// base-object table follows its three self slots.
-nexa::type_binding_t strand_type{"uid.impl.nexa.strand"};
-constexpr std::size_t kStrandSelfSlots = 3;
-constexpr std::size_t kStrandPostSlot = 0;
-
-vtbl_m* strand_object_table() {
-  vtbl_m* self = strand_type.get();
-  return self ? nexa::object_table_after(self, kStrandSelfSlots) : nullptr;
-}
+// The strand type lives elsewhere in nexa; callbacks reach it only through its binding.
+vtbl_m* strand_object_table() { return nexa::strand_holder_t::object_table(); }
 
 void drop_strand(callback_m* callback) {
   void* strand = callback->strand;
   if (!strand) return;
   callback->strand = nullptr;
-  if (vtbl_m* table = strand_object_table()) nexa::slot<nexa::count_slot_f>(table, 2)(strand);
+  if (vtbl_m* table = strand_object_table()) nexa::object_slots::release.of(table)(strand);
 }
 
 // The extra area of a callback bound by callback_bind_cstyle_func_call.
@@ -48,8 +41,6 @@ void cstyle_clear(void* extra) {
 }
 
 void post_to_strand(callback_m* callback, void* strand) {
-  vtbl_m* self = strand_type.get();
-  if (!self) return;  // no strand object can exist without its type
   // The posted callback carries no strand and keeps the original alive until it has run.
   auto target = nexa::callback_t<void()>::retained(callback);
   auto posted = nexa::callback_t<void()>::bind([target]() {
@@ -57,7 +48,7 @@ void post_to_strand(callback_m* callback, void* strand) {
       call(target.get()->extra);
     }
   });
-  nexa::slot<void (*)(void*, callback_m*)>(self, kStrandPostSlot)(strand, posted.get());
+  nexa::strand_post(strand, posted.get());
 }
 
 }  // namespace
@@ -111,7 +102,7 @@ int32_t callback_set_strand(callback_m* callback, void* strand) {
   vtbl_m* table = strand_object_table();
   if (!table) return 0;  // not a strand: without its type there are none
   callback->strand = strand;
-  return nexa::slot<nexa::count_slot_f>(table, 1)(strand);
+  return nexa::object_slots::retain.of(table)(strand);
 }
 
 void* callback_get_strand(callback_m* callback) { return callback->strand; }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "nexa/type_tables.h"
+#include "nexa/types/sequence.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ sequence_object_t* as_sequence(void* s) { return static_cast<sequence_object_t*>
 vtbl_m* element_type(void* s) { return as_sequence(s)->element_type(); }
 void reset(void* s, vtbl_m* type, std::uint8_t owning) { as_sequence(s)->reset(type, owning); }
 std::int32_t size(void* s) { return as_sequence(s)->size(); }
-bio_i at(void* s, std::int32_t index) { return as_sequence(s)->at(index); }
+bio_i_word_t at(void* s, std::int32_t index) { return nexa::to_word(as_sequence(s)->at(index)); }
 void append(void* s, vtbl_m* table, void* object) {
   try {
     as_sequence(s)->append(table, object);
@@ -63,13 +64,14 @@ void append(void* s, vtbl_m* table, void* object) {
   }
 }
 
-nexa::type_tables_t<5> tables;
+nexa::type_tables_t<nexa::sequence_type::self_slots> tables;
 
 const bool registered = [] {
-  using nexa::as_slot;
+  namespace slots = nexa::sequence_type;
   nexa::register_type<sequence_object_t>(
-      tables, "uid.intf.nexa.container.sequence",
-      {as_slot(&element_type), as_slot(&reset), as_slot(&size), as_slot(&at), as_slot(&append)});
+      tables, NEXA_SEQUENCE_UID,
+      {slots::element_type.fill(&element_type), slots::reset.fill(&reset),
+       slots::size.fill(&size), slots::at.fill(&at), slots::append.fill(&append)});
   return true;
 }();
 

@@ -35,12 +35,14 @@ void set_threads_count(std::int32_t count) { nexa::grow_shared_pool(count); }
 
 void stop_service() { nexa::destroy_shared_pool(); }
 
-nexa::type_tables_t<3> tables;
+nexa::type_tables_t<nexa::strand_type::self_slots> tables;
 
 const bool registered = [] {
   nexa::register_type<strand_object_t>(
       tables, NEXA_STRAND_UID,
-      {nexa::as_slot(&post), nexa::as_slot(&set_threads_count), nexa::as_slot(&stop_service)});
+      {nexa::strand_type::post.fill(&post),
+       nexa::strand_type::set_threads_count.fill(&set_threads_count),
+       nexa::strand_type::stop_service.fill(&stop_service)});
   return true;
 }();
 

@@ -4,6 +4,8 @@
 #include <mutex>
 
 #include "nexa/type_tables.h"
+#include "nexa/types/event.h"
+#include "nexa/types/mutex.h"
 #include "platform/event.h"
 
 namespace {
@@ -55,16 +57,18 @@ std::uint8_t event_reset(void* object) {
   return 1;
 }
 
-nexa::type_tables_t<3> mutex_tables;
-nexa::type_tables_t<3> event_tables;
+nexa::type_tables_t<nexa::mutex_type::self_slots> mutex_tables;
+nexa::type_tables_t<nexa::event_type::self_slots> event_tables;
 
 const bool registered = [] {
   nexa::register_type<mutex_object_t>(
-      mutex_tables, "uid.impl.nexa.ipc.mutex",
-      {nexa::as_slot(&mutex_lock), nexa::as_slot(&mutex_try_lock), nexa::as_slot(&mutex_unlock)});
+      mutex_tables, NEXA_MUTEX_UID,
+      {nexa::mutex_type::lock.fill(&mutex_lock), nexa::mutex_type::try_lock.fill(&mutex_try_lock),
+       nexa::mutex_type::unlock.fill(&mutex_unlock)});
   nexa::register_type<event_object_t>(
-      event_tables, "uid.impl.nexa.ipc.event2",
-      {nexa::as_slot(&event_wait), nexa::as_slot(&event_set), nexa::as_slot(&event_reset)});
+      event_tables, NEXA_EVENT_UID,
+      {nexa::event_type::wait.fill(&event_wait), nexa::event_type::set.fill(&event_set),
+       nexa::event_type::reset.fill(&event_reset)});
   return true;
 }();
 

@@ -6,6 +6,7 @@
 #include "nexa/src/io_pool.h"
 #include "nexa/strand.h"
 #include "nexa/type_tables.h"
+#include "nexa/types/timer.h"
 
 namespace {
 
@@ -49,11 +50,12 @@ std::intptr_t cancel(void* timer) {
   return static_cast<std::intptr_t>(static_cast<timer_object_t*>(timer)->cancel());
 }
 
-nexa::type_tables_t<2> tables;
+nexa::type_tables_t<nexa::timer_type::self_slots> tables;
 
 const bool registered = [] {
-  nexa::register_type<timer_object_t>(tables, "uid.impl.nexa.timer",
-                                      {nexa::as_slot(&wait), nexa::as_slot(&cancel)});
+  nexa::register_type<timer_object_t>(
+      tables, NEXA_TIMER_UID,
+      {nexa::timer_type::wait.fill(&wait), nexa::timer_type::cancel.fill(&cancel)});
   return true;
 }();
 

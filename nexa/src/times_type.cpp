@@ -10,6 +10,7 @@
 #include "nexa/memory.h"
 #include "nexa/times.h"
 #include "nexa/type_tables.h"
+#include "nexa/types/times.h"
 #include "platform/local_time.h"
 
 namespace {
@@ -75,13 +76,16 @@ split_time_t split_time(std::int64_t seconds) {
                       local.tm_hour,        local.tm_min,     local.tm_sec};
 }
 
-nexa::type_tables_t<5> tables;
+nexa::type_tables_t<nexa::times_type::self_slots> tables;
 
 const bool registered = [] {
   nexa::register_type<times_object_t>(
       tables, NEXA_TIMES_UID,
-      {nexa::as_slot(&format_time), nexa::as_slot(&parse_time), nexa::as_slot(&now_seconds),
-       nexa::as_slot(&now_milliseconds), nexa::as_slot(&split_time)});
+      {nexa::times_type::format_time.fill(&format_time),
+       nexa::times_type::parse_time.fill(&parse_time),
+       nexa::times_type::now_seconds.fill(&now_seconds),
+       nexa::times_type::now_milliseconds.fill(&now_milliseconds),
+       nexa::times_type::split_time.fill(&split_time)});
   return true;
 }();
 

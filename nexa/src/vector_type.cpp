@@ -7,6 +7,7 @@
 #include "nexa/callback_holder.h"
 #include "nexa/memory.h"
 #include "nexa/type_tables.h"
+#include "nexa/types/vector.h"
 
 namespace {
 
@@ -137,17 +138,21 @@ std::int32_t touch_callback(void*, std::intptr_t, callback_m* callback) {
 }
 void clear(void* v) { as_vector(v)->clear(); }
 
-nexa::type_tables_t<19> tables;
+nexa::type_tables_t<nexa::vector_type::self_slots> tables;
 
 const bool registered = [] {
-  using nexa::as_slot;
+  namespace slots = nexa::vector_type;
   nexa::register_type<vector_object_t>(
-      tables, "uid.impl.nexa.vector",
-      {as_slot(&set_element_size), as_slot(&set_destroy_callback), as_slot(&reserve),
-       as_slot(&size), as_slot(&push_front), as_slot(&push_back), as_slot(&insert),
-       as_slot(&front), as_slot(&back), as_slot(&at), as_slot(&pop_front), as_slot(&pop_back),
-       as_slot(&pop_at), as_slot(&erase_front), as_slot(&erase_back), as_slot(&erase_at),
-       as_slot(&echo), as_slot(&touch_callback), as_slot(&clear)});
+      tables, NEXA_VECTOR_UID,
+      {slots::set_element_size.fill(&set_element_size),
+       slots::set_destroy_callback.fill(&set_destroy_callback), slots::reserve.fill(&reserve),
+       slots::size.fill(&size), slots::push_front.fill(&push_front),
+       slots::push_back.fill(&push_back), slots::insert.fill(&insert), slots::front.fill(&front),
+       slots::back.fill(&back), slots::at.fill(&at), slots::pop_front.fill(&pop_front),
+       slots::pop_back.fill(&pop_back), slots::pop_at.fill(&pop_at),
+       slots::erase_front.fill(&erase_front), slots::erase_back.fill(&erase_back),
+       slots::erase_at.fill(&erase_at), slots::echo.fill(&echo),
+       slots::touch_callback.fill(&touch_callback), slots::clear.fill(&clear)});
   return true;
 }();
 

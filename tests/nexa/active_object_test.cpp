@@ -6,6 +6,7 @@
 
 #include <nexa/active_object.h>
 #include <nexa/bio_base.h>
+#include <nexa/strand.h>
 
 #include "tests/nexa/service_test_support.h"
 
@@ -97,6 +98,56 @@ TEST(NexaStrandAlarm, RunsWorkOnceThreadsExistAndJoinsThemWhenDestroyed) {
   EXPECT_EQ(nexatest::count_of(callback), 1);
   EXPECT_EQ(record.calls.load(), 1);
   callback_release(callback);
+}
+
+TEST(NexaActiveObject, ThreadsMakingTheFirstPostTogetherShareOneStrand) {
+  // Many rounds, each a fresh object whose first post comes from several threads at once; the
+  // sanitizer builds also see a strand leaked by the losing thread.
+  constexpr int kRounds = 200;
+  constexpr int kThreads = 4;
+  for (int round = 0; round < kRounds; ++round) {
+    tally_state_t state;
+    tally_t* tally = tally_t::create(state);
+    std::atomic<int> ready{0};
+    void* seen[kThreads] = {};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+      threads.emplace_back([&, t] {
+        ready.fetch_add(1);
+        while (ready.load() < kThreads) std::this_thread::yield();
+        tally->post_call(&tally_t::add, t);
+        seen[t] = tally->strand();
+      });
+    }
+    for (auto& thread : threads) thread.join();
+    for (int t = 1; t < kThreads; ++t) ASSERT_EQ(seen[t], seen[0]) << "round " << round;
+    tally->release();
+    ASSERT_TRUE(eventually([&] { return state.destroyed.load(); }));
+    ASSERT_EQ(state.calls.load(), kThreads);
+    ASSERT_FALSE(state.off_strand.load());
+  }
+}
+
+// Member calls get copies of their text arguments, so the caller's buffer may go at once.
+class named_t : public nexa::bio_base_t<named_t>, public nexa::active_object_tt<named_t> {
+ public:
+  explicit named_t(std::string& out) : out_(out) {}
+  void rename(const char* name, int suffix) { out_ = std::string(name) + std::to_string(suffix); }
+
+ private:
+  std::string& out_;
+};
+
+TEST(NexaActiveObject, PostedMemberCallsKeepCopiesOfTexts) {
+  std::string out;
+  named_t* named = named_t::create(out);
+  {
+    std::string name = "camera-";
+    named->post_call(&named_t::rename, name.c_str(), 3);
+    name.assign(name.size(), 'x');
+  }
+  named->release();
+  ASSERT_TRUE(eventually([&] { return out == "camera-3"; }));
 }
 
 }  // namespace

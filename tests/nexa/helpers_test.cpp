@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <stdexcept>
+#include <string>
+#include <thread>
 
 #include <nexa/bio_base.h>
 #include <nexa/object_holder.h>
@@ -46,16 +50,145 @@ TEST(NexaObjectHolder, CopiesRetainAndDestructionReleases) {
   {
     counter_holder_t holder = counter_holder_t::create();
     ASSERT_TRUE(holder);
-    EXPECT_EQ(holder.call<int32_t>(0, int32_t{4}), 4);
+    EXPECT_EQ(holder.call(nexatest::counter_slots::add, 4), 4);
     {
       counter_holder_t copy = holder;
       EXPECT_EQ(copy.get(), holder.get());
-      EXPECT_EQ(copy.call<int32_t>(0, int32_t{1}), 5);
+      EXPECT_EQ(copy.call(nexatest::counter_slots::add, 1), 5);
     }
     EXPECT_EQ(nexatest::destroyed_counters, destroyed);
-    EXPECT_EQ(holder.call<int32_t>(1), 5);
+    EXPECT_EQ(holder.call(nexatest::counter_slots::value), 5);
   }
   EXPECT_EQ(nexatest::destroyed_counters, destroyed + 1);
+}
+
+// A base with kinds, as a server base with a broadcast and a multicast kind: the base's
+// create builds a kind into a block of the kind's size, and the last release destroys the kind
+// through the base's virtual destructor and frees the whole block.
+struct kind_log_t {
+  std::string destroyed;
+};
+kind_log_t kind_log;
+
+class unrelated_first_t {
+ public:
+  virtual ~unrelated_first_t() = default;
+  long long padding = 7;
+};
+
+class server_base_t : public nexa::bio_base_t<server_base_t> {
+ public:
+  virtual ~server_base_t() { kind_log.destroyed += "base;"; }
+  virtual std::int32_t kind() const { return 0; }
+  static std::int32_t kind_slot(void* self) { return static_cast<server_base_t*>(self)->kind(); }
+};
+
+class broadcast_kind_t : public server_base_t {
+ public:
+  explicit broadcast_kind_t(int seconds) : period(seconds) {}
+  ~broadcast_kind_t() override { kind_log.destroyed += "broadcast(" + text_ + ");"; }
+  std::int32_t kind() const override { return 1; }
+  int period;
+
+ private:
+  std::string text_ = "a text long enough to live on the heap, freed only by this destructor";
+};
+
+// The base part sits behind another base, so the object does not start where the base does.
+class multicast_kind_t : public unrelated_first_t, public server_base_t {
+ public:
+  ~multicast_kind_t() override { kind_log.destroyed += "multicast;"; }
+  std::int32_t kind() const override { return 2; }
+  char buffer[8192] = {};
+};
+
+TEST(NexaBioBase, BaseCreateBuildsADerivedKindDestroyedThroughTheBase) {
+  struct case_t {
+    const char* name;
+    server_base_t* (*make)();
+    std::int32_t kind;
+    const char* destroyed;
+  };
+  const case_t cases[] = {
+      {"base", [] { return server_base_t::create(); }, 0, "base;"},
+      {"broadcast",
+       []() -> server_base_t* { return server_base_t::create_as<broadcast_kind_t>(2); }, 1,
+       "broadcast(a text long enough to live on the heap, freed only by this destructor);base;"},
+      {"multicast", []() -> server_base_t* { return server_base_t::create_as<multicast_kind_t>(); },
+       2, "multicast;base;"},
+  };
+  for (const case_t& c : cases) {
+    kind_log.destroyed.clear();
+    server_base_t* server = c.make();
+    ASSERT_NE(server, nullptr) << c.name;
+    EXPECT_EQ(server->kind(), c.kind) << c.name;
+    EXPECT_EQ(server->retain(), 2) << c.name;
+    EXPECT_EQ(server->release(), 1) << c.name;
+    EXPECT_EQ(kind_log.destroyed, "") << c.name;
+    // The sanitizer build sees a wrong block address or a missed destructor (the text's heap
+    // block would leak).
+    EXPECT_EQ(server->release(), 0) << c.name;
+    EXPECT_EQ(kind_log.destroyed, c.destroyed) << c.name;
+  }
+}
+
+nexa::type_tables_t<1> multicast_tables{};
+nexa::type_binding_t multicast_binding{"uid.impl.test.multicast_kind"};
+
+TEST(NexaBioBase, RegisteredCreateSlotBuildsTheDerivedKind) {
+  constexpr nexa::slot_id_t<0, std::int32_t(void*)> kind{};
+  nexa::register_type<server_base_t, multicast_kind_t>(multicast_tables,
+                                                       "uid.impl.test.multicast_kind",
+                                                       {kind.fill(&server_base_t::kind_slot)});
+  kind_log.destroyed.clear();
+  {
+    auto server = nexa::object_holder_t<multicast_binding, 1>::create();
+    ASSERT_TRUE(server);
+    EXPECT_EQ(server.call(kind), 2);
+    auto copy = server;
+  }
+  EXPECT_EQ(kind_log.destroyed, "multicast;base;");
+}
+
+// A waiting binding gives up after its limit, says so once, and does not wait again; a type
+// that registers while it waits is found.
+TEST(NexaTypeBinding, WaitingBindingGivesUpAfterItsLimitAndSaysSoOnce) {
+  static nexa::type_binding_t missing{"uid.impl.test.never_registered", {60}};
+  EXPECT_TRUE(missing.waiting());
+  EXPECT_EQ(missing.wait_limit_ms(), 60u);
+  testing::internal::CaptureStderr();
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(missing.table(), nullptr);
+  const auto first = std::chrono::steady_clock::now() - start;
+  EXPECT_EQ(missing.table(), nullptr);
+  EXPECT_EQ(missing.table(), nullptr);
+  const auto all = std::chrono::steady_clock::now() - start;
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_GE(first, std::chrono::milliseconds(60));
+  EXPECT_LT(all - first, std::chrono::milliseconds(50)) << "later uses waited again";
+  EXPECT_TRUE(missing.gave_up());
+  EXPECT_EQ(said,
+            "nexa: type \"uid.impl.test.never_registered\" is not registered after 60 ms; its users "
+            "fail\n");
+  using missing_holder_t = nexa::object_holder_t<missing, 2>;
+  EXPECT_FALSE(missing_holder_t::create());
+}
+
+TEST(NexaTypeBinding, WaitingBindingPicksUpATypeRegisteredWhileItWaits) {
+  static nexa::type_binding_t later{"uid.impl.test.registers_while_waiting", {5000}};
+  static nexatest::counter_tables_t tables{};
+  std::thread registrar([] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    nexatest::register_counter(tables, "uid.impl.test.registers_while_waiting");
+  });
+  EXPECT_EQ(later.table(), &tables.self.table);
+  registrar.join();
+  EXPECT_FALSE(later.gave_up());
+  // A plain binding never waits.
+  static nexa::type_binding_t plain{"uid.impl.test.plain_never"};
+  const auto start = std::chrono::steady_clock::now();
+  EXPECT_EQ(plain.table(), nullptr);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(50));
 }
 
 }  // namespace

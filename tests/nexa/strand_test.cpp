@@ -4,8 +4,8 @@
 #include <thread>
 #include <vector>
 
-#include <nexa/object_holder.h>
 #include <nexa/strand.h>
+#include <nexa/types/strand.h>
 
 #include "tests/nexa/service_test_support.h"
 
@@ -15,16 +15,11 @@ using nexatest::call_record_t;
 using nexatest::counting_callback;
 using nexatest::eventually;
 
-nexa::type_binding_t strand_type{NEXA_STRAND_UID};
-using strand_holder_t = nexa::object_holder_t<strand_type, 3>;
+using nexa::strand_holder_t;
 
-void post(const strand_holder_t& strand, callback_m* callback) {
-  strand.call<void>(0, callback);
-}
-void set_threads_count(std::int32_t count) {
-  nexa::slot<void (*)(std::int32_t)>(strand_type.get(), 1)(count);
-}
-void stop_service() { nexa::slot<void (*)()>(strand_type.get(), 2)(); }
+void post(const strand_holder_t& strand, callback_m* callback) { strand.post(callback); }
+void set_threads_count(std::int32_t count) { strand_holder_t::set_threads_count(count); }
+void stop_service() { strand_holder_t::stop_service(); }
 
 // Many posts from two threads onto one strand of a two-thread pool: each thread's posts run in
 // its own posting order and no two callbacks overlap.

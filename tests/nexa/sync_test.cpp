@@ -4,7 +4,8 @@
 #include <chrono>
 #include <thread>
 
-#include <nexa/object_holder.h>
+#include <nexa/types/event.h>
+#include <nexa/types/mutex.h>
 
 #include "tests/nexa/service_test_support.h"
 
@@ -12,14 +13,12 @@ namespace {
 
 using nexatest::eventually;
 
-nexa::type_binding_t mutex_type{"uid.impl.nexa.ipc.mutex"};
-nexa::type_binding_t event_type{"uid.impl.nexa.ipc.event2"};
-using mutex_holder_t = nexa::object_holder_t<mutex_type, 3>;
-using event_holder_t = nexa::object_holder_t<event_type, 3>;
+using nexa::event_holder_t;
+using nexa::mutex_holder_t;
 
-void lock(const mutex_holder_t& m) { m.call<void>(0); }
-std::uint8_t try_lock(const mutex_holder_t& m) { return m.call<std::uint8_t>(1); }
-void unlock(const mutex_holder_t& m) { m.call<void>(2); }
+void lock(const mutex_holder_t& m) { m.lock(); }
+std::uint8_t try_lock(const mutex_holder_t& m) { return m.try_lock() ? 1 : 0; }
+void unlock(const mutex_holder_t& m) { m.unlock(); }
 
 std::uint8_t try_lock_elsewhere(const mutex_holder_t& m) {
   std::uint8_t result = 0;
@@ -63,9 +62,9 @@ TEST(NexaMutex, TryLockOfAFreeMutexOwnsIt) {
   EXPECT_EQ(try_lock_elsewhere(m), 1);
 }
 
-std::int32_t wait(const event_holder_t& e, std::int32_t ms) { return e.call<std::int32_t>(0, ms); }
-std::uint8_t set(const event_holder_t& e) { return e.call<std::uint8_t>(1); }
-std::uint8_t reset(const event_holder_t& e) { return e.call<std::uint8_t>(2); }
+std::int32_t wait(const event_holder_t& e, std::int32_t ms) { return e.wait(ms); }
+std::uint8_t set(const event_holder_t& e) { return e.set() ? 1 : 0; }
+std::uint8_t reset(const event_holder_t& e) { return e.reset_signal() ? 1 : 0; }
 
 TEST(NexaEvent, AutoResetHoldsAtMostOneSignal) {
   auto e = event_holder_t::create();

@@ -23,9 +23,14 @@ class counter_t : public nexa::bio_base_t<counter_t> {
 
 using counter_tables_t = nexa::type_tables_t<2>;
 
+namespace counter_slots {
+inline constexpr nexa::slot_id_t<0, std::int32_t(void*, std::int32_t)> add{};
+inline constexpr nexa::slot_id_t<1, std::int32_t(void*)> value{};
+}  // namespace counter_slots
+
 inline void register_counter(counter_tables_t& tables, const char* uid) {
-  nexa::register_type<counter_t>(tables, uid,
-                                 {nexa::as_slot(&counter_t::add), nexa::as_slot(&counter_t::value)});
+  nexa::register_type<counter_t>(
+      tables, uid, {counter_slots::add.fill(&counter_t::add), counter_slots::value.fill(&counter_t::value)});
 }
 
 }  // namespace nexatest

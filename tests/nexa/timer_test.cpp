@@ -3,7 +3,7 @@
 #include <atomic>
 #include <thread>
 
-#include <nexa/object_holder.h>
+#include <nexa/types/timer.h>
 
 #include "tests/nexa/service_test_support.h"
 
@@ -13,13 +13,12 @@ using nexatest::call_record_t;
 using nexatest::counting_callback;
 using nexatest::eventually;
 
-nexa::type_binding_t timer_type{"uid.impl.nexa.timer"};
-using timer_holder_t = nexa::object_holder_t<timer_type, 2>;
+using nexa::timer_holder_t;
 
 void wait(const timer_holder_t& timer, std::int32_t ms, callback_m* callback) {
-  timer.call<void>(0, ms, callback);
+  timer.wait(ms, callback);
 }
-std::intptr_t cancel(const timer_holder_t& timer) { return timer.call<std::intptr_t>(1); }
+std::intptr_t cancel(const timer_holder_t& timer) { return timer.cancel(); }
 
 TEST(NexaTimer, ZeroMillisecondsFiresSoonOnAPoolThreadNotInsideWait) {
   auto timer = timer_holder_t::create();

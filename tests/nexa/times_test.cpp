@@ -5,30 +5,21 @@
 #include <string>
 
 #include <nexa/memory.h>
-#include <nexa/times.h>
-#include <nexa/type_binding.h>
-#include <nexa/type_tables.h>
+#include <nexa/types/times.h>
 
 namespace {
 
-nexa::type_binding_t times_type{NEXA_TIMES_UID};
+using nexa::times::now_milliseconds;
+using nexa::times::now_seconds;
+using nexa::times::parse_time;
+using nexa::times::split_time;
 
 std::string format_time(std::int64_t value) {
-  char* text = nexa::slot<char* (*)(std::int64_t)>(times_type.get(), 0)(value);
+  char* text = nexa::times::format_time(value);
   if (!text) return "(null)";
   std::string copy(text);
   mem_free(text);
   return copy;
-}
-std::int64_t parse_time(const char* text) {
-  return nexa::slot<std::int64_t (*)(const char*)>(times_type.get(), 1)(text);
-}
-std::int32_t now_seconds() { return nexa::slot<std::int32_t (*)()>(times_type.get(), 2)(); }
-std::uint64_t now_milliseconds() {
-  return nexa::slot<std::uint64_t (*)()>(times_type.get(), 3)();
-}
-split_time_t split_time(std::int64_t value) {
-  return nexa::slot<split_time_t (*)(std::int64_t)>(times_type.get(), 4)(value);
 }
 
 // The tests read local time at UTC+8 without daylight saving, whatever the machine's zone.

@@ -2,65 +2,76 @@
 // A strand-bound object: everything it posts runs on one strand of the shared pool, so its
 // state needs no lock. Derived is the object class (a bio_base_t, whose retain and release
 // keep it alive until the calls it posted have run).
+#include <atomic>
 #include <cstdint>
 #include <tuple>
 #include <utility>
 
 #include "nexa/callback_holder.h"
-#include "nexa/object_holder.h"
-#include "nexa/strand.h"
+#include "nexa/types/strand.h"
 
 namespace nexa {
-
-inline type_binding_t active_object_strand_type{NEXA_STRAND_UID};
 
 template <class Derived>
 class active_object_tt {
  public:
-  using strand_holder_t = object_holder_t<active_object_strand_type, 3>;
-
   active_object_tt() = default;
   active_object_tt(const active_object_tt&) = delete;
   active_object_tt& operator=(const active_object_tt&) = delete;
 
   // The object's strand, created on first need; null only when the strand type is missing.
+  // Threads that meet the first need together all get the one strand that was stored first.
   void* strand() {
-    if (!strand_) strand_ = strand_holder_t::create();
-    return strand_.get();
+    if (void* current = strand_.load(std::memory_order_acquire)) return current;
+    strand_holder_t made = strand_holder_t::create();
+    if (!made) return nullptr;
+    void* expected = nullptr;
+    if (strand_.compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel)) {
+      return made.detach();
+    }
+    return expected;  // another thread's strand won; ours is released here
   }
 
-  // Shares another strand (retained) instead of owning a new one; call before the first post.
+  // Shares another strand (retained) instead of owning a new one; call it before the first
+  // post, from the thread that set the object up.
   void use_strand(void* strand) {
-    strand_holder_t adopted(strand);
-    strand_ = adopted;  // the copy retains
-    adopted.detach();   // the caller keeps its own reference
+    void* adopted = strand_holder_t::retained(strand).detach();
+    if (void* old = strand_.exchange(adopted, std::memory_order_acq_rel)) {
+      strand_holder_t::release_object(old);
+    }
   }
 
-  bool running_in_strand() {
-    return strand_ && strand_running_in_this_thread(strand_.get());
+  bool running_in_strand() const {
+    void* current = strand_.load(std::memory_order_acquire);
+    return current && strand_running_in_this_thread(current);
   }
 
   // Runs function() later on the strand.
   template <class F>
   void post(F&& function) {
-    auto callback = callback_t<void()>::bind(std::forward<F>(function));
-    slot<void (*)(void*, callback_m*)>(active_object_strand_type.get(), 0)(strand(),
-                                                                          callback.get());
+    post_to_strand(strand(), std::forward<F>(function));
   }
 
-  // Runs (self->*member)(args...) later on the strand. The object is retained until the call
-  // has run, or until the posted call is dropped unrun (a stopped pool).
+  // Runs (self->*member)(args...) later on the strand, with copies of the arguments (texts
+  // copied character by character). The object is retained until the call has run, or until
+  // the posted call is dropped unrun (a stopped pool).
   template <class... M, class... A>
   void post_call(void (Derived::*member)(M...), A&&... args) {
     post([self = retained_t(static_cast<Derived*>(this)), member,
-          bound = std::make_tuple(std::forward<A>(args)...)]() mutable {
+          bound = std::tuple<callback_detail::stored_t<M>...>(std::forward<A>(args)...)]() mutable {
       Derived* object = self.get();
-      std::apply([object, member](auto&... values) { (object->*member)(values...); }, bound);
+      std::apply(
+          [object, member](auto&... values) {
+            (object->*member)(callback_detail::pass_as<M>(values)...);
+          },
+          bound);
     });
   }
 
  protected:
-  ~active_object_tt() = default;
+  ~active_object_tt() {
+    if (void* current = strand_.exchange(nullptr)) strand_holder_t::release_object(current);
+  }
 
  private:
   // One reference on the object, moved along with the posted call and released with it.
@@ -80,7 +91,7 @@ class active_object_tt {
     Derived* object_;
   };
 
-  strand_holder_t strand_;
+  std::atomic<void*> strand_{nullptr};
 };
 
 }  // namespace nexa

@@ -33,6 +33,15 @@ typedef struct bio_i {
   void* obj;
 } bio_i;
 
+/* A bio_i as one return value: on 32-bit Windows a 64-bit integer with the table in the low
+ * half and the object in the high half; elsewhere the pair itself. Slots that return an object
+ * reference (the sequence's at) are declared with it. */
+#if defined(_WIN32) && !defined(_WIN64)
+typedef uint64_t bio_i_word_t;
+#else
+typedef bio_i bio_i_word_t;
+#endif
+
 NEXA_API const char* _bio_hash_uid_(const char* text);
 /* The leading "uid." takes no part: 0 when equal, else the difference of the first differing
  * characters as signed bytes. */
@@ -59,4 +68,26 @@ static_assert(sizeof(bio_i) == 2 * sizeof(void*), "bio_i is a table and an objec
 #if defined(_WIN32) && !defined(_WIN64)
 static_assert(sizeof(bio_i) == 8, "bio_i comes back as one 64-bit value on 32-bit Windows");
 #endif
+
+namespace nexa {
+
+inline bio_i_word_t to_word(bio_i value) {
+#if defined(_WIN32) && !defined(_WIN64)
+  return static_cast<uint64_t>(reinterpret_cast<uintptr_t>(value.vtbl)) |
+         (static_cast<uint64_t>(reinterpret_cast<uintptr_t>(value.obj)) << 32);
+#else
+  return value;
+#endif
+}
+
+inline bio_i from_word(bio_i_word_t word) {
+#if defined(_WIN32) && !defined(_WIN64)
+  return bio_i{reinterpret_cast<vtbl_m*>(static_cast<uintptr_t>(word & 0xFFFFFFFFu)),
+               reinterpret_cast<void*>(static_cast<uintptr_t>(word >> 32))};
+#else
+  return word;
+#endif
+}
+
+}  // namespace nexa
 #endif

@@ -12,4 +12,11 @@
 #include "nexa/object_holder.h"
 #include "nexa/type_binding.h"
 #include "nexa/type_tables.h"
+#include "nexa/types/event.h"
+#include "nexa/types/mutex.h"
+#include "nexa/types/sequence.h"
+#include "nexa/types/strand.h"
+#include "nexa/types/timer.h"
+#include "nexa/types/times.h"
+#include "nexa/types/vector.h"
 #endif

@@ -7,17 +7,14 @@
 #include "nexa/bio_base.h"
 #include "nexa/callback.h"
 #include "nexa/export.h"
+#include "nexa/types/strand.h"
 
-#define NEXA_STRAND_UID "uid.impl.nexa.strand"
-
+extern "C" {
 // The shared pool's service; the pool is created and given a worker thread when needed.
 NEXA_API boost::asio::io_context* strand_to_asio_service();
 // The Asio strand inside a "uid.impl.nexa.strand" object.
 NEXA_API nexa::asio_strand_t* strand_raw_refer(void* strand);
-// Whether the calling thread is running work of the strand object. Ask nexa rather than the raw
-// strand's running_in_this_thread: Asio tracks running strands in per-module statics, which
-// each Windows DLL has its own copy of, so only the module that runs the work can answer.
-NEXA_API bool strand_running_in_this_thread(void* strand);
+}
 
 // A strand on a private pool that starts without worker threads: posted work waits until
 // set_threads_count adds some. The destructor stops and joins the pool unless stop_service

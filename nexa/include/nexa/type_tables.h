@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 #include "nexa/bio.h"
 #include "nexa/bio_base.h"
@@ -40,14 +41,41 @@ slot_f as_slot(F function) {
   return reinterpret_cast<slot_f>(function);
 }
 
+// A slot named once with its number and its signature, so that callers convert their
+// arguments to the slot's own parameter types (a 0 given to a 64-bit parameter is widened
+// instead of pushing 32 bits).
+template <std::size_t K, class Signature>
+struct slot_id_t;
+
+template <std::size_t K, class R, class... P>
+struct slot_id_t<K, R(P...)> {
+  using function_t = R (*)(P...);
+  static constexpr std::size_t index = K;
+
+  static function_t of(const vtbl_m* table) { return slot<function_t>(table, K); }
+  // For the table that fills the slot: the function must have exactly this signature.
+  static slot_f fill(function_t function) { return as_slot(function); }
+};
+
 // The base-object table that directly follows a self table of self_slots slots.
 inline vtbl_m* object_table_after(vtbl_m* self, std::size_t self_slots) {
   return reinterpret_cast<vtbl_m*>(slots_of(self) + self_slots);
 }
 
+// Slot signatures of the base-object interface.
+using create_slot_f = void* (*)();
+using count_slot_f = std::int32_t (*)(void*);
+
+namespace object_slots {
+inline constexpr slot_id_t<0, void*()> create{};
+inline constexpr slot_id_t<1, std::int32_t(void*)> retain{};
+inline constexpr slot_id_t<2, std::int32_t(void*)> release{};
+}  // namespace object_slots
+
 // Fills the record and registers the type: the self table with the given slots, then the
-// base-object table whose create, retain and release are those of bio_base_t<T>.
-template <class T, std::size_t SelfSlots>
+// base-object table whose retain and release are those of bio_base_t<T> and whose create
+// builds a Made (T itself, or a class derived from T with T's virtual destructor).
+template <class T, class Made = T, std::size_t SelfSlots>
 void register_type(type_tables_t<SelfSlots>& tables, const char* uid,
                    const std::array<slot_f, SelfSlots>& self_slots) {
   vtbl_m* self = &tables.self.table;
@@ -57,16 +85,12 @@ void register_type(type_tables_t<SelfSlots>& tables, const char* uid,
 
   vtbl_m* object = &tables.object.table;
   *object = vtbl_m{_bio_hash_uid_(NEXA_OBJECT_UID), nullptr, nullptr};
-  tables.object.slots[0] = as_slot(&bio_base_t<T>::x_create_slot);
+  tables.object.slots[0] = as_slot(&bio_base_t<T>::template x_create_slot<Made>);
   tables.object.slots[1] = as_slot(&bio_base_t<T>::x_retain_slot);
   tables.object.slots[2] = as_slot(&bio_base_t<T>::x_release_slot);
   _bio_append_vtbl_(self, object);
 
   _bio_register_type_(self);
 }
-
-// Slot signatures of the base-object interface.
-using create_slot_f = void* (*)();
-using count_slot_f = std::int32_t (*)(void*);
 
 }  // namespace nexa
