@@ -54,7 +54,8 @@ class Socket {
   void* get() const { return s_.get(); }
   template <class R, class... A>
   R call(int k, A... args) const {
-    return s_.call<R>(static_cast<std::size_t>(k), args...);
+    return nexa::slot<R (*)(void*, A...)>(socket_type.get(), static_cast<std::size_t>(k))(s_.get(),
+                                                                                         args...);
   }
   template <class R, class... A>
   R control(int k, A... args) const {

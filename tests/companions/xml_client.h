@@ -24,7 +24,8 @@ class xml_doc_t {
 
   template <class R, class... A>
   R call(int k, A... args) const {
-    return doc_.call<R>(static_cast<std::size_t>(k), args...);
+    return nexa::slot<R (*)(void*, A...)>(xml_type.get(), static_cast<std::size_t>(k))(doc_.get(),
+                                                                                      args...);
   }
 
   // A heap text from the document, freed here; "(null)" stands for a null result.
