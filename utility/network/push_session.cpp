@@ -1,7 +1,6 @@
 #include "utility/network/push_session.h"
 
 #include <algorithm>
-#include <memory>
 #include <stdexcept>
 #include <utility>
 
@@ -174,7 +173,7 @@ void push_session_t::received(std::int32_t error, std::int32_t bytes) {
         if (ours) last_heard_ = now();
         break;
       case kPushMessage:
-        if (ours && header->length != 0) read_push_message(*header, size);
+        if (ours && header->length != 0) read_push_message(size);
         break;
       default:
         break;
@@ -183,7 +182,7 @@ void push_session_t::received(std::int32_t error, std::int32_t bytes) {
   if (started_) queue_receive();
 }
 
-void push_session_t::read_push_message(const push_header_t&, std::size_t size) {
+void push_session_t::read_push_message(std::size_t size) {
   const auto* text = reinterpret_cast<const char*>(buffer_.data()) + kPushHeaderSize;
   const auto message = read_push_text(text, size - kPushHeaderSize);
   if (!message) return;

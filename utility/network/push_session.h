@@ -60,7 +60,8 @@ class push_session_t : public nexa::bio_base_t<push_session_t> {
   void arm_timer();
   void queue_receive();
   void received(std::int32_t error, std::int32_t bytes);
-  void read_push_message(const push_header_t& header, std::size_t bytes);
+  // The text after the header of a datagram of size bytes in the buffer.
+  void read_push_message(std::size_t size);
   void send(std::uint32_t type);
   void deliver(std::int32_t status, const push_message_t* message);
   std::uint64_t now();

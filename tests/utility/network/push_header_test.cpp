@@ -29,9 +29,9 @@ TEST(PushHeader, DecodesWhatItEncodesIncludingTheLength) {
   EXPECT_EQ(wire[41], 0x34);
   const auto back = decode_push_header(wire.data(), wire.size());
   ASSERT_TRUE(back);
-  EXPECT_EQ(back->type, utility::kPushMessage);
-  EXPECT_EQ(back->word, 0xFEDCBA98u);
-  EXPECT_EQ(back->length, 0x1234);
+  EXPECT_EQ(+back->type, utility::kPushMessage);
+  EXPECT_EQ(+back->word, 0xFEDCBA98u);
+  EXPECT_EQ(+back->length, 0x1234);
   EXPECT_EQ(utility::push_header_serial(*back), "SN");
 }
 

@@ -82,10 +82,10 @@ void expect_header(const pushtest::datagram_t& datagram, std::uint32_t type, std
   ASSERT_EQ(datagram.bytes.size(), 42u) << "everything the client sends is one header";
   const auto header = datagram.header();
   ASSERT_TRUE(header);
-  EXPECT_EQ(header->type, type);
-  EXPECT_EQ(header->word, word);
+  EXPECT_EQ(+header->type, type);
+  EXPECT_EQ(+header->word, word);
   EXPECT_EQ(utility::push_header_serial(*header), sn);
-  EXPECT_EQ(header->length, 0);
+  EXPECT_EQ(+header->length, 0);
   for (std::size_t at = 8 + std::strlen(sn); at < 40; ++at) EXPECT_EQ(datagram.bytes[at], 0);
 }
 
@@ -223,7 +223,7 @@ TEST_F(PushServiceTest, APushMessageIsDeliveredAndAcknowledgedOnceWithItsWord) {
     EXPECT_EQ(log.statuses.back(), utility::status::ok);
     EXPECT_STREQ(log.messages.back().text, "Motion");
     EXPECT_STREQ(log.messages.back().sn, "ABC123");
-    EXPECT_EQ(log.messages.back().channel, 2);
+    EXPECT_EQ(+log.messages.back().channel, 2);
   }
   EXPECT_FALSE(server.receive_type(kPushAcknowledgement, 200ms)) << "one acknowledgement each";
   EXPECT_EQ(log.count(), delivered);
@@ -288,11 +288,11 @@ TEST_F(PushServiceTest, AnswersKeepTheLinkAliveAndAnAcknowledgementAdvancesTheSe
     const auto header = datagram->header();
     ASSERT_TRUE(header);
     if (header->type == kPushAcknowledgement) break;
-    EXPECT_EQ(header->word, expected_word++);
+    EXPECT_EQ(+header->word, expected_word++);
   }
   const auto next = server.receive_type(kPushHeartbeat);
   ASSERT_TRUE(next);
-  EXPECT_EQ(next->header()->word, expected_word + 1);
+  EXPECT_EQ(+next->header()->word, expected_word + 1);
 }
 
 TEST_F(PushServiceTest, WithoutAnswersTheTimeoutComesAtTheEighthStepThenEveryStep) {
@@ -417,10 +417,10 @@ TEST_F(PushServiceTest, ACallbackOnAStrandGetsACopyOfEachRecordThatOutlivesTheRe
   ASSERT_TRUE(log.wait_for([&] { return log.messages.size() == 2; }));
   std::lock_guard hold(log.lock);
   EXPECT_STREQ(log.messages[0].text, "Motion");
-  EXPECT_EQ(log.messages[0].channel, 2);
+  EXPECT_EQ(+log.messages[0].channel, 2);
   EXPECT_STREQ(log.messages[1].text, "Person");
   EXPECT_STREQ(log.messages[1].sn, "ABC9");
-  EXPECT_EQ(log.messages[1].channel, 3);
+  EXPECT_EQ(+log.messages[1].channel, 3);
 }
 
 }  // namespace

@@ -20,8 +20,8 @@ TEST(PushText, ReadsTheThreeMembersByPosition) {
   ASSERT_TRUE(message);
   EXPECT_STREQ(message->text, "Motion");
   EXPECT_STREQ(message->sn, "ABC123");
-  EXPECT_EQ(message->channel, 2);
-  EXPECT_EQ(message->reserved, 0);
+  EXPECT_EQ(+message->channel, 2);
+  EXPECT_EQ(+message->reserved, 0);
 }
 
 TEST(PushText, ValuesThatLookLikeMemberNamesInTheAlertAreKept) {
@@ -30,11 +30,11 @@ TEST(PushText, ValuesThatLookLikeMemberNamesInTheAlertAreKept) {
   ASSERT_TRUE(message);
   EXPECT_STREQ(message->text, R"(snow aps sn "x")");
   EXPECT_STREQ(message->sn, "S1");
-  EXPECT_EQ(message->channel, 12);
+  EXPECT_EQ(+message->channel, 12);
   const auto named_channel = read(push_text("Motion", "channel", "3"));
   ASSERT_TRUE(named_channel);
   EXPECT_STREQ(named_channel->sn, "channel");
-  EXPECT_EQ(named_channel->channel, 3);
+  EXPECT_EQ(+named_channel->channel, 3);
 }
 
 TEST(PushText, EmptyValuesGiveEmptyTextsAndChannelZero) {
@@ -42,7 +42,7 @@ TEST(PushText, EmptyValuesGiveEmptyTextsAndChannelZero) {
   ASSERT_TRUE(message);
   EXPECT_STREQ(message->text, "");
   EXPECT_STREQ(message->sn, "");
-  EXPECT_EQ(message->channel, 0);
+  EXPECT_EQ(+message->channel, 0);
 }
 
 TEST(PushText, LongValuesAreCutToTheirFieldsAndTerminated) {
@@ -50,7 +50,7 @@ TEST(PushText, LongValuesAreCutToTheirFieldsAndTerminated) {
   ASSERT_TRUE(message);
   EXPECT_EQ(std::string(message->text), std::string(210, 'a'));
   EXPECT_EQ(std::string(message->sn), std::string(13, 's'));
-  EXPECT_EQ(message->channel, 7);
+  EXPECT_EQ(+message->channel, 7);
 }
 
 TEST(PushText, ChannelIsItsLeadingDigits) {
@@ -62,7 +62,7 @@ TEST(PushText, ChannelIsItsLeadingDigits) {
   for (const auto& c : cases) {
     const auto message = read(push_text("a", "b", c.channel));
     ASSERT_TRUE(message) << c.channel;
-    EXPECT_EQ(message->channel, c.value) << c.channel;
+    EXPECT_EQ(+message->channel, c.value) << c.channel;
   }
 }
 
