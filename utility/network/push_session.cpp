@@ -7,7 +7,6 @@
 #include <nexa/type_tables.h>
 #include <nexa/types/times.h>
 
-#include "companions/wirekit/include/wirekit/udp_socket.h"
 #include "utility/network/push_text.h"
 #include "utility/status_codes.h"
 
@@ -34,16 +33,6 @@ class session_ref_t {
 
 using socket_done_t = nexa::callback_t<void(std::int32_t, std::int32_t)>;
 
-template <class F>
-F socket_slot(int k) {
-  return nexa::slot<F>(udp_socket_type.get(), static_cast<std::size_t>(k));
-}
-
-void shutdown_socket(void* socket) {
-  vtbl_m* control = _bio_query_vtbl_(udp_socket_type.get(), WIREKIT_CONTROL_UID);
-  if (control) nexa::slot<void (*)(void*)>(control, WIREKIT_SHUTDOWN)(socket);
-}
-
 // The service gives the low 32 bits of the time value; they are taken as an unsigned count.
 std::uint64_t time_service_seconds() {
   return static_cast<std::uint32_t>(nexa::times::now_seconds());
@@ -56,7 +45,7 @@ push_session_t::push_session_t(const push_timing_t& timing) : timing_(timing) {
   if (!timer_) throw std::runtime_error("no timer");
   // The socket type comes with an outside library; a session made before it has registered
   // creates its socket at start.
-  if (udp_socket_type.get()) socket_ = socket_holder_t::create();
+  if (udp_socket_type.get()) socket_ = udp_socket_t::create();
 }
 
 push_session_t::~push_session_t() = default;
@@ -76,14 +65,13 @@ std::int32_t push_session_t::start() {
     std::lock_guard lock(mutex_);
     if (closed_ || port_ == 0) return status::not_ready;
     if (started_) return status::started_twice;
-    if (!socket_ && waited_type(udp_socket_type)) socket_ = socket_holder_t::create();
+    if (!socket_) socket_ = udp_socket_t::create();
     if (!socket_) return status::not_ready;
     started_ = true;
     // The socket is opened once and stays open across stop and start: opening it again would
     // abort the receive still queued on it.
     if (!socket_open_) {
-      socket_slot<std::uint8_t (*)(void*, const char*, std::uint16_t)>(WIREKIT_OPEN_SOCKET)(
-          socket_.get(), kLocalHost, port_);
+      socket_.open_socket(kLocalHost, port_);
       socket_open_ = true;
     }
     if (!receiving_) queue_receive();
@@ -114,7 +102,7 @@ std::int32_t push_session_t::close() {
     timer_.reset();
   }
   // Ends the socket's events: the completions still queued are dropped with their references.
-  if (socket_) shutdown_socket(socket_.get());
+  if (socket_) socket_.shutdown();
   return status::ok;
 }
 
@@ -147,8 +135,7 @@ void push_session_t::queue_receive() {
     self->received(error, bytes);
   });
   receiving_ = true;
-  socket_slot<void (*)(void*, void*, std::int32_t, callback_m*)>(WIREKIT_RECEIVE)(
-      socket_.get(), buffer_.data(), static_cast<std::int32_t>(buffer_.size()), done.get());
+  socket_.receive(buffer_.data(), static_cast<std::int32_t>(buffer_.size()), done.get());
 }
 
 void push_session_t::received(std::int32_t error, std::int32_t bytes) {
@@ -198,9 +185,8 @@ void push_session_t::send(std::uint32_t type) {
   auto done = socket_done_t::bind([self = session_ref_t(this)](std::int32_t, std::int32_t) {
     std::lock_guard sent(self->mutex_);
   });
-  socket_slot<void (*)(void*, const char*, std::uint16_t, const void*, std::int32_t, callback_m*)>(
-      WIREKIT_SEND_TO)(socket_.get(), host_.c_str(), port_, wire.data(),
-                       static_cast<std::int32_t>(wire.size()), done.get());
+  socket_.send_to(host_.c_str(), port_, wire.data(), static_cast<std::int32_t>(wire.size()),
+                  done.get());
   sequence_.fetch_add(1);
 }
 

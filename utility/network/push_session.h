@@ -19,6 +19,7 @@
 
 #include "utility/network/push_header.h"
 #include "utility/network/push_message.h"
+#include "utility/network/udp_socket.h"
 #include "utility/runtime_types.h"
 
 namespace utility {
@@ -54,7 +55,6 @@ class push_session_t : public nexa::bio_base_t<push_session_t> {
   std::int32_t close();
 
  private:
-  using socket_holder_t = nexa::object_holder_t<udp_socket_type, 9>;
 
   void heartbeat_step();
   void arm_timer();
@@ -71,7 +71,7 @@ class push_session_t : public nexa::bio_base_t<push_session_t> {
   std::string host_;
   std::uint16_t port_ = 0;
   std::string sn_;
-  socket_holder_t socket_;
+  udp_socket_t socket_;
   push_callback_t client_;
   std::atomic<std::uint32_t> sequence_{0};
   std::uint32_t peer_word_ = 0;
