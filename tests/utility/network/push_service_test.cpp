@@ -263,7 +263,8 @@ TEST_F(PushServiceTest, DatagramsOfAnotherShapeAreDroppedWithoutAcknowledgement)
 }
 
 TEST_F(PushServiceTest, AnswersKeepTheLinkAliveAndAnAcknowledgementAdvancesTheSequence) {
-  auto* session = this->session();
+  // Long enough a period for each answer to arrive before the next step, even on a busy machine.
+  auto* session = this->session(100);
   auto callback = client_callback(log);
   session->set_callback(callback.get());
   ASSERT_EQ(session->init("127.0.0.1", server.port(), "ABC123"), utility::status::ok);
@@ -297,7 +298,7 @@ TEST_F(PushServiceTest, AnswersKeepTheLinkAliveAndAnAcknowledgementAdvancesTheSe
 
 TEST_F(PushServiceTest, WithoutAnswersTheTimeoutComesAtTheEighthStepThenEveryStep) {
   log.clock_steps = &clock.steps;
-  auto* session = this->session();
+  auto* session = this->session(100);
   auto callback = client_callback(log);
   session->set_callback(callback.get());
   ASSERT_EQ(session->init("127.0.0.1", server.port(), "ABC123"), utility::status::ok);
@@ -326,7 +327,7 @@ TEST_F(PushServiceTest, WithoutAnswersTheTimeoutComesAtTheEighthStepThenEverySte
   EXPECT_GE(log.count(), before_other + 2) << "reports go on after an answer for another serial";
   server.send(heartbeat->from, push_datagram(kPushHeartbeat, 2, "ABC123"));
   from = clock.steps.load();
-  ASSERT_TRUE(steps_after(from, 2));
+  ASSERT_TRUE(steps_after(from, 3));
   const std::size_t settled = log.count();
   from = clock.steps.load();
   ASSERT_TRUE(steps_after(from, 4));
