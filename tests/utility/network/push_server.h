@@ -3,6 +3,7 @@
 // bounded wait and sends heartbeat answers and push messages back to their sender.
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <vector>
@@ -40,30 +41,27 @@ inline std::string push_text(const std::string& alert, const std::string& sn,
   return R"({"aps":")" + alert + R"(","sn":")" + sn + R"(","channel":")" + channel + R"("})";
 }
 
+// One receive stays queued for the server's whole life: a receive that was cancelled would not
+// always end (Wine leaves a cancelled receive pending until the next datagram).
 class push_server_t {
  public:
-  push_server_t() : socket_(io_, udp::endpoint(asio::ip::address_v4::loopback(), 0)) {}
+  push_server_t() : socket_(io_, udp::endpoint(asio::ip::address_v4::loopback(), 0)) {
+    queue_receive();
+  }
 
   std::uint16_t port() const { return socket_.local_endpoint().port(); }
 
   // The next datagram, or nothing when none comes within the limit.
   std::optional<datagram_t> receive(std::chrono::milliseconds limit = std::chrono::seconds(5)) {
-    datagram_t datagram;
-    datagram.bytes.resize(2048);
-    std::optional<std::size_t> got;
-    socket_.async_receive_from(asio::buffer(datagram.bytes), datagram.from,
-                               [&](const boost::system::error_code& error, std::size_t n) {
-                                 if (!error) got = n;
-                               });
-    io_.restart();
-    io_.run_for(limit);
-    if (!got) {
-      socket_.cancel();
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (arrived_.empty()) {
+      const auto now = std::chrono::steady_clock::now();
+      if (now >= end) return std::nullopt;
       io_.restart();
-      io_.run();
-      return std::nullopt;
+      io_.run_one_for(end - now);
     }
-    datagram.bytes.resize(*got);
+    datagram_t datagram = std::move(arrived_.front());
+    arrived_.pop_front();
     return datagram;
   }
 
@@ -88,8 +86,25 @@ class push_server_t {
   }
 
  private:
+  // A failed receive (Windows reports a send that found no listener on the next receive) is
+  // followed by the next one.
+  void queue_receive() {
+    pending_.bytes.assign(2048, 0);
+    socket_.async_receive_from(asio::buffer(pending_.bytes), pending_.from,
+                               [this](const boost::system::error_code& error, std::size_t n) {
+                                 if (error == asio::error::operation_aborted) return;
+                                 if (!error) {
+                                   pending_.bytes.resize(n);
+                                   arrived_.push_back(std::move(pending_));
+                                 }
+                                 queue_receive();
+                               });
+  }
+
   asio::io_context io_;
   udp::socket socket_;
+  datagram_t pending_;
+  std::deque<datagram_t> arrived_;
 };
 
 }  // namespace pushtest
