@@ -129,7 +129,7 @@ void push_session_t::arm_timer() {
 void push_session_t::queue_receive() {
   std::lock_guard lock(mutex_);
   if (!socket_ || closed_) return;
-  buffer_.fill(0);
+  std::fill_n(buffer_.begin(), kPushReceiveBuffer, 0);
   auto done = socket_done_t::bind([self = session_ref_t(this)](std::int32_t error,
                                                                 std::int32_t bytes) {
     self->received(error, bytes);
@@ -148,7 +148,7 @@ void push_session_t::received(std::int32_t error, std::int32_t bytes) {
     return;
   }
   const std::size_t size = std::min<std::size_t>(static_cast<std::size_t>(std::max(bytes, 0)),
-                                                 buffer_.size());
+                                                 kPushReceiveBuffer);
   // A datagram shorter than a header is dropped whole: it changes neither the peer word nor
   // the last-heard time.
   if (const auto header = decode_push_header(buffer_.data(), size)) {

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include <nexa/bio_base.h>
 #include <nexa/callback_holder.h>
@@ -38,7 +39,12 @@ struct push_timing_t {
   void* context = nullptr;
 };
 
+// The part of a datagram that is read: a longer one is taken as cut to this size.
 inline constexpr std::size_t kPushReceiveBuffer = 512;
+// What a receive may hold: any UDP datagram whole. A datagram longer than the buffer given to
+// the socket would fail the receive (and, under Wine, one already waiting when the receive is
+// queued brings the I/O pool down), so the buffer is never the limit.
+inline constexpr std::size_t kPushDatagramRoom = 65536;
 
 class push_session_t : public nexa::bio_base_t<push_session_t> {
  public:
@@ -82,7 +88,7 @@ class push_session_t : public nexa::bio_base_t<push_session_t> {
   bool socket_open_ = false;
   bool receiving_ = false;  // a receive is queued and has not completed
   bool closed_ = false;
-  std::array<unsigned char, kPushReceiveBuffer> buffer_{};
+  std::vector<unsigned char> buffer_ = std::vector<unsigned char>(kPushDatagramRoom);
   const push_timing_t timing_;
 };
 
