@@ -3,7 +3,7 @@
 // bounded wait and sends heartbeat answers and push messages back to their sender.
 #include <chrono>
 #include <cstdint>
-#include <deque>
+#include <thread>
 #include <optional>
 #include <string>
 #include <vector>
@@ -41,12 +41,12 @@ inline std::string push_text(const std::string& alert, const std::string& sn,
   return R"({"aps":")" + alert + R"(","sn":")" + sn + R"(","channel":")" + channel + R"("})";
 }
 
-// One receive stays queued for the server's whole life: a receive that was cancelled would not
-// always end (Wine leaves a cancelled receive pending until the next datagram).
+// The socket is polled rather than read with a queued receive: a receive still queued when the
+// socket closes is never completed under Wine, and the I/O service would wait for it forever.
 class push_server_t {
  public:
   push_server_t() : socket_(io_, udp::endpoint(asio::ip::address_v4::loopback(), 0)) {
-    queue_receive();
+    socket_.non_blocking(true);
   }
 
   std::uint16_t port() const { return socket_.local_endpoint().port(); }
@@ -54,15 +54,20 @@ class push_server_t {
   // The next datagram, or nothing when none comes within the limit.
   std::optional<datagram_t> receive(std::chrono::milliseconds limit = std::chrono::seconds(5)) {
     const auto end = std::chrono::steady_clock::now() + limit;
-    while (arrived_.empty()) {
-      const auto now = std::chrono::steady_clock::now();
-      if (now >= end) return std::nullopt;
-      io_.restart();
-      io_.run_one_for(end - now);
+    datagram_t datagram;
+    for (int polls = 0; polls < 100000; ++polls) {
+      datagram.bytes.assign(2048, 0);
+      boost::system::error_code error;
+      const std::size_t n = socket_.receive_from(asio::buffer(datagram.bytes), datagram.from, 0, error);
+      if (!error) {
+        datagram.bytes.resize(n);
+        return datagram;
+      }
+      // Windows reports a send that found no listener on a later receive; it is no datagram.
+      if (std::chrono::steady_clock::now() >= end) return std::nullopt;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    datagram_t datagram = std::move(arrived_.front());
-    arrived_.pop_front();
-    return datagram;
+    return std::nullopt;
   }
 
   // The next datagram of the given type; others (heartbeats, mostly) are passed over.
@@ -86,25 +91,8 @@ class push_server_t {
   }
 
  private:
-  // A failed receive (Windows reports a send that found no listener on the next receive) is
-  // followed by the next one.
-  void queue_receive() {
-    pending_.bytes.assign(2048, 0);
-    socket_.async_receive_from(asio::buffer(pending_.bytes), pending_.from,
-                               [this](const boost::system::error_code& error, std::size_t n) {
-                                 if (error == asio::error::operation_aborted) return;
-                                 if (!error) {
-                                   pending_.bytes.resize(n);
-                                   arrived_.push_back(std::move(pending_));
-                                 }
-                                 queue_receive();
-                               });
-  }
-
   asio::io_context io_;
   udp::socket socket_;
-  datagram_t pending_;
-  std::deque<datagram_t> arrived_;
 };
 
 }  // namespace pushtest
