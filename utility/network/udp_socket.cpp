@@ -45,8 +45,13 @@ void udp_socket_t::send_to(const char* host, std::uint16_t port, const std::stri
           static_cast<std::int32_t>(data.size()), static_cast<callback_m*>(nullptr));
 }
 
-void udp_socket_t::receive(void* buffer, std::int32_t capacity) const {
-  s_.call(u::receive, buffer, capacity, static_cast<callback_m*>(nullptr));
+void udp_socket_t::send_to(const char* host, std::uint16_t port, const void* data,
+                           std::int32_t length, callback_m* done) const {
+  s_.call(u::send_to, host, port, data, length, done);
+}
+
+void udp_socket_t::receive(void* buffer, std::int32_t capacity, callback_m* done) const {
+  s_.call(u::receive, buffer, capacity, done);
 }
 
 void udp_socket_t::close_socket() const { s_.call(u::close_socket); }

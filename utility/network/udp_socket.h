@@ -30,7 +30,10 @@ class udp_socket_t {
   bool open_multicast(const char* local, std::uint16_t port, const char* group) const;
   bool open_socket(const char* local, std::uint16_t port) const;
   void send_to(const char* host, std::uint16_t port, const std::string& data) const;
-  void receive(void* buffer, std::int32_t capacity) const;
+  // done, when given, is called (extra, int32_t error, int32_t bytes) instead of the handler.
+  void send_to(const char* host, std::uint16_t port, const void* data, std::int32_t length,
+               callback_m* done) const;
+  void receive(void* buffer, std::int32_t capacity, callback_m* done = nullptr) const;
   void close_socket() const;
   // close_socket, shutdown and the release, as a server gives a socket up.
   void close_and_release();
