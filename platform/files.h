@@ -16,6 +16,10 @@ using Path = std::filesystem::path;
 std::FILE* open_for_reading(const Path& path);
 // Creates the file or empties an existing one.
 std::FILE* open_for_writing(const Path& path);
+// An existing file for reading and writing in place, its contents kept.
+std::FILE* open_for_update(const Path& path);
+// Cuts the file (opened for writing) to the given size; pending output is written first.
+bool truncate_file(std::FILE* file, std::int64_t size);
 
 bool seek(std::FILE* file, std::int64_t offset, int origin);
 // -1 on failure.

@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  libboost-dev libgtest-dev googletest libbenchmark-dev libpugixml-dev
+  libboost-dev libgtest-dev googletest libbenchmark-dev libpugixml-dev libyuv-dev
   qt6-base-dev fonts-wqy-microhei
   ffmpeg
   clang libclang-rt-14-dev
@@ -24,15 +24,44 @@ for p in "${packages[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-  exit 0
-fi
-
-if ! dpkg --print-foreign-architectures | grep -qx i386; then
-  "${sudo_cmd[@]}" dpkg --add-architecture i386
-fi
-
 export DEBIAN_FRONTEND=noninteractive
-echo "setup: installing ${missing[*]}"
-"${sudo_cmd[@]}" apt-get update -qq >/dev/null
-"${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+if [ ${#missing[@]} -gt 0 ]; then
+  if ! dpkg --print-foreign-architectures | grep -qx i386; then
+    "${sudo_cmd[@]}" dpkg --add-architecture i386
+  fi
+  echo "setup: installing ${missing[*]}"
+  "${sudo_cmd[@]}" apt-get update -qq >/dev/null
+  "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# libyuv's source for the Windows cross build (Debian ships no mingw build of it): the very
+# version libyuv-dev was built from, Debian's patches applied, unpacked into /usr/src/libyuv.
+libyuv_src=/usr/src/libyuv
+fetch_libyuv_source() {
+  local version
+  version=$(dpkg-query -W -f='${source:Version}' libyuv-dev)
+  [ "$(cat "$libyuv_src/.debian-version" 2>/dev/null)" = "$version" ] && return 0
+  local list=/etc/apt/sources.list.d/reelwright-sources.sources
+  if ! grep -rqs '^Types:.*deb-src' /etc/apt/sources.list.d/ && [ ! -f "$list" ]; then
+    "${sudo_cmd[@]}" tee "$list" >/dev/null <<'SOURCES'
+Types: deb-src
+URIs: http://deb.debian.org/debian
+Suites: bookworm bookworm-updates
+Components: main
+Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
+SOURCES
+  fi
+  "${sudo_cmd[@]}" apt-get update -qq >/dev/null
+  local work
+  work=$(mktemp -d)
+  chmod 755 "$work"  # apt's download user writes there
+  (cd "$work" && apt-get source --download-only -qq "libyuv=$version" >/dev/null &&
+     dpkg-source --no-check -x ./libyuv_*.dsc unpacked >/dev/null)
+  "${sudo_cmd[@]}" rm -rf "$libyuv_src"
+  "${sudo_cmd[@]}" mkdir -p "$(dirname "$libyuv_src")"
+  "${sudo_cmd[@]}" mv "$work/unpacked" "$libyuv_src"
+  echo "$version" | "${sudo_cmd[@]}" tee "$libyuv_src/.debian-version" >/dev/null
+  rm -rf "$work"
+  echo "setup: libyuv source $version in $libyuv_src"
+}
+fetch_libyuv_source

@@ -12,6 +12,12 @@ std::FILE* open_for_reading(const Path& path) { return std::fopen(path.c_str(), 
 
 std::FILE* open_for_writing(const Path& path) { return std::fopen(path.c_str(), "wb"); }
 
+std::FILE* open_for_update(const Path& path) { return std::fopen(path.c_str(), "r+b"); }
+
+bool truncate_file(std::FILE* file, std::int64_t size) {
+  return std::fflush(file) == 0 && ::ftruncate(fileno(file), static_cast<off_t>(size)) == 0;
+}
+
 bool seek(std::FILE* file, std::int64_t offset, int origin) {
   return fseeko(file, static_cast<off_t>(offset), origin) == 0;
 }

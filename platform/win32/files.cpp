@@ -1,5 +1,6 @@
 #include "platform/files.h"
 
+#include <io.h>
 #include <windows.h>
 
 #include "platform/text.h"
@@ -12,6 +13,12 @@ namespace platform {
 std::FILE* open_for_reading(const Path& path) { return _wfopen(path.c_str(), L"rb"); }
 
 std::FILE* open_for_writing(const Path& path) { return _wfopen(path.c_str(), L"wb"); }
+
+std::FILE* open_for_update(const Path& path) { return _wfopen(path.c_str(), L"r+b"); }
+
+bool truncate_file(std::FILE* file, std::int64_t size) {
+  return std::fflush(file) == 0 && _chsize_s(_fileno(file), size) == 0;
+}
 
 bool seek(std::FILE* file, std::int64_t offset, int origin) {
   return _fseeki64(file, offset, origin) == 0;

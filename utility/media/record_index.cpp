@@ -1,0 +1,83 @@
+#include "utility/media/record_index.h"
+
+#include "rkv/format.h"
+
+namespace utility {
+
+bool map_frame_type(std::int16_t input, bool& key_seen, std::uint32_t& stored) {
+  switch (input) {
+    case 0:
+      key_seen = false;
+      stored = stored_type::delta;
+      return true;
+    case 1:
+      stored = key_seen ? stored_type::key : stored_type::first_key;
+      key_seen = true;
+      return true;
+    case 5:
+      stored = stored_type::other_5;
+      return true;
+    case 6:
+      stored = stored_type::other_6;
+      return true;
+    default:
+      return false;
+  }
+}
+
+void record_index_t::remember(std::uint32_t type, std::uint64_t rel, std::uint32_t offset) {
+  switch (type) {
+    case stored_type::first_key:
+      last_key_ = {rel, offset};
+      break;
+    case stored_type::delta:
+      last_delta_rel_ = rel;
+      break;
+    case stored_type::other_5:
+    case stored_type::other_6:
+      last_other_ = {rel, offset};
+      break;
+    default:  // later key frames of a run are not seek points of their own
+      break;
+  }
+}
+
+bool record_index_t::on_frame(std::uint64_t ts, std::uint64_t rel, std::uint32_t offset) {
+  // The first frame always opens the first interval, also when the caller's clock starts
+  // below one interval (its timestamps may count from any epoch).
+  const std::uint64_t gap = ts - last_index_ts_;
+  if (!entries_.empty() && gap < rkv::kIndexIntervalMs) return false;
+  // A remembered record was written since the previous entry when it lies within the gap.
+  // Records never set (or forgotten) have time 0, which counts while the gap reaches back to
+  // the start of the recording.
+  auto since_previous = [&](std::uint64_t remembered_rel) { return rel - remembered_rel <= gap; };
+  std::uint32_t entry;
+  if (since_previous(last_key_.rel)) {
+    entry = last_key_.offset;
+  } else if (since_previous(last_delta_rel_)) {
+    // A delta frame cannot start playback: point back to the key frame it depends on.
+    entry = last_key_.offset;
+  } else if (since_previous(last_other_.rel)) {
+    entry = last_other_.offset;
+    last_key_ = {};
+    last_delta_rel_ = 0;
+  } else {
+    entry = 0;
+    last_key_ = {};
+    last_delta_rel_ = 0;
+    last_other_ = {};
+  }
+  entries_.push_back(entry);
+  appended_by_.push_back(offset);
+  last_index_ts_ = ts;
+  return true;
+}
+
+void record_index_t::keep_first(std::size_t k) {
+  if (k < entries_.size()) {
+    entries_.resize(k);
+    appended_by_.resize(k);
+  }
+}
+
+}  // namespace utility
