@@ -65,3 +65,41 @@ SOURCES
   echo "setup: libyuv source $version in $libyuv_src"
 }
 fetch_libyuv_source
+
+# The Windows build compiles some libraries from the Debian sources of the very versions the
+# Linux build uses from packages: fetched with apt-get source through a deb-src entry that
+# mirrors the system's own deb entries, and unpacked (Debian's patches applied) under
+# /usr/local/src/reelwright, where CMake looks for them.
+source_root=/usr/local/src/reelwright
+fetch_debian_source() {  # PACKAGE: source package whose binary package is installed
+  local binary=$1 source version
+  source=$(dpkg-query -W -f='${source:Package}' "$binary")
+  version=$(dpkg-query -W -f='${source:Version}' "$binary")
+  local folder=$source_root/$source-$version
+  [ -f "$folder/.unpacked" ] && return 0
+  add_source_entries
+  local scratch
+  scratch=$(mktemp -d)
+  echo "setup: fetching the Debian source of $source $version"
+  (cd "$scratch" && apt-get source -qq --download-only "$source=$version" >/dev/null 2>&1 &&
+     dpkg-source --no-check -x ./*.dsc unpacked >/dev/null)
+  "${sudo_cmd[@]}" mkdir -p "$source_root"
+  "${sudo_cmd[@]}" rm -rf "$folder"
+  "${sudo_cmd[@]}" mv "$scratch/unpacked" "$folder"
+  "${sudo_cmd[@]}" touch "$folder/.unpacked"
+  rm -rf "$scratch"
+}
+source_entries_added=0
+add_source_entries() {
+  [ $source_entries_added -eq 1 ] && return 0
+  local list=/etc/apt/sources.list.d/debian-sources.sources
+  # Any deb-src entry will do (libyuv's fetch above may have added one already).
+  if ! grep -rqs '^Types:.*deb-src' /etc/apt/sources.list.d/ && [ ! -f "$list" ] &&
+     [ -f /etc/apt/sources.list.d/debian.sources ]; then
+    sed 's/^Types: deb$/Types: deb-src/' /etc/apt/sources.list.d/debian.sources |
+      "${sudo_cmd[@]}" tee "$list" >/dev/null
+  fi
+  "${sudo_cmd[@]}" apt-get update -qq >/dev/null
+  source_entries_added=1
+}
+fetch_debian_source libpugixml-dev

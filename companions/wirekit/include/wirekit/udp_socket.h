@@ -1,0 +1,69 @@
+#pragma once
+/* The UDP socket type "uid.impl.nexa.net.udp_socket" of the wirekit library (IPv4).
+ *
+ * Tables: the self table, the base-object table, then the socket control table (uid
+ * WIREKIT_CONTROL_UID) directly after it. Every slot takes the socket object first.
+ *
+ * Events: completions run on nexa's shared I/O pool, on the strand given to attach_strand when
+ * there is one, and reach the callbacks by nexa's invoke rule (a callback that carries a strand
+ * is run on that strand). After shutdown, or once the last reference is released, no callback
+ * of the socket is called any more.
+ *
+ * Host texts: a dotted IPv4 address, "localhost", or a name the system resolves. As the local
+ * address of a bind, an empty or null text, "0.0.0.0" and "localhost" mean every local address.
+ */
+#include <stdint.h>
+
+#define WIREKIT_UDP_SOCKET_UID "uid.impl.nexa.net.udp_socket"
+#define WIREKIT_CONTROL_UID "uid.intf.nexa.net.socket_control"
+
+/* Receive buffer size asked of the system for every socket the type opens, so that a burst of
+ * datagrams (a thousand device answers of about 1 KiB) is not dropped while one is read. */
+#define WIREKIT_RECEIVE_BUFFER_BYTES (4 * 1024 * 1024)
+
+enum wirekit_udp_slot {
+  /* void send_to(s, const char* host, uint16_t port, const void* data, int32_t len,
+   * callback_m* done): sends one datagram (the data is copied); done, or else the sent handler,
+   * is called (extra, int32_t error, int32_t bytes). A socket not yet opened is opened unbound. */
+  WIREKIT_SEND_TO = 0,
+  /* void receive(s, void* buf, int32_t cap, callback_m* done): the next datagram is written into
+   * buf (which must stay valid until the completion). With done: done(extra, int32_t error,
+   * int32_t bytes), also for failures. Without: the received handler is called (extra, char*
+   * sender, intptr_t sender_port, int32_t bytes) for a datagram, nothing for a failure. The
+   * sender text is a mem_strdup block that the handler frees with mem_free. */
+  WIREKIT_RECEIVE = 1,
+  /* uint8_t open_broadcast(s, const char* local, uint16_t port): bound, may send to broadcast
+   * addresses. 1 on success. */
+  WIREKIT_OPEN_BROADCAST = 2,
+  /* uint8_t open_multicast(s, const char* local, uint16_t port, const char* group): bound to the
+   * port and a member of the group (on the adapter of local when it names one). */
+  WIREKIT_OPEN_MULTICAST = 3,
+  /* uint8_t set_receive_buffer(s, int32_t bytes): asks the system for another receive buffer
+   * size on an open socket. */
+  WIREKIT_SET_RECEIVE_BUFFER = 4,
+  /* uint8_t open_socket(s, const char* local, uint16_t port): bound for sending; multicast
+   * datagrams leave through the adapter of local when it names one. */
+  WIREKIT_OPEN_SOCKET = 5,
+  /* void close_socket(s): pending operations end (a receive with its own callback reports the
+   * abort); the socket may be opened again. */
+  WIREKIT_CLOSE_SOCKET = 6,
+  /* void set_sent_handler(s, callback_m*) and set_received_handler(s, callback_m*): retained;
+   * null removes the handler. */
+  WIREKIT_SET_SENT_HANDLER = 7,
+  WIREKIT_SET_RECEIVED_HANDLER = 8,
+  WIREKIT_SLOT_COUNT = 9
+};
+
+enum wirekit_control_slot {
+  /* uint16_t local_port(s): the bound port, 0 when not open. */
+  WIREKIT_LOCAL_PORT = 0,
+  /* int32_t outstanding_receives(s): receives queued and not yet completed. */
+  WIREKIT_OUTSTANDING_RECEIVES = 1,
+  /* void attach_strand(s, void* strand): completions run on that "uid.impl.nexa.strand" object
+   * (retained); null detaches. */
+  WIREKIT_ATTACH_STRAND = 2,
+  /* void shutdown(s): closes the socket and drops the handlers and the strand; no further
+   * events. */
+  WIREKIT_SHUTDOWN = 3,
+  WIREKIT_CONTROL_SLOT_COUNT = 4
+};

@@ -1,0 +1,478 @@
+// "uid.impl.nexa.net.udp_socket": IPv4 UDP sockets on nexa's shared I/O pool, registered while
+// the library loads.
+#include <array>
+#include <condition_variable>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <boost/asio/bind_executor.hpp>
+#include <boost/asio/ip/multicast.hpp>
+#include <boost/asio/ip/udp.hpp>
+
+#include <nexa/nexa.h>
+#include <nexa/strand.h>
+
+#include "companions/wirekit/deliver.h"
+#include "companions/wirekit/include/wirekit/udp_socket.h"
+
+namespace {
+
+namespace asio = boost::asio;
+using udp = asio::ip::udp;
+
+nexa::type_binding_t strand_type{NEXA_STRAND_UID};
+using strand_holder_t = nexa::object_holder_t<strand_type, 3>;
+
+bool names_any_address(const char* local) {
+  return !local || !*local || std::strcmp(local, "0.0.0.0") == 0 ||
+         std::strcmp(local, "localhost") == 0;
+}
+
+// The address a host text names; false when it names none.
+bool resolve(const char* host, asio::ip::address_v4& address) {
+  if (!host || !*host) return false;
+  if (std::strcmp(host, "localhost") == 0) {
+    address = asio::ip::address_v4::loopback();
+    return true;
+  }
+  boost::system::error_code error;
+  address = asio::ip::make_address_v4(host, error);
+  if (!error) return true;
+  asio::io_context scratch;
+  udp::resolver resolver(scratch);
+  const auto results = resolver.resolve(udp::v4(), host, "0", error);
+  if (error || results.empty()) return false;
+  address = results.begin()->endpoint().address().to_v4();
+  return true;
+}
+
+// The socket and what its completions need. Completions hold it by shared_ptr, so it outlives the
+// object's last release until the operations it had queued have ended.
+class socket_state_t : public std::enable_shared_from_this<socket_state_t> {
+ public:
+  socket_state_t() : socket_(*strand_to_asio_service()) {}
+  ~socket_state_t() { drop_handlers(); }
+  socket_state_t(const socket_state_t&) = delete;
+  socket_state_t& operator=(const socket_state_t&) = delete;
+
+  void send_to(const char* host, std::uint16_t port, const void* data, std::int32_t length,
+               callback_m* done) {
+    auto callback = nexa::callback_t<void()>::retained(done);
+    asio::ip::address_v4 address;
+    const bool resolved = resolve(host, address);
+    auto payload = std::make_shared<std::vector<char>>();
+    if (data && length > 0) {
+      payload->assign(static_cast<const char*>(data), static_cast<const char*>(data) + length);
+    }
+    std::lock_guard<std::mutex> hold(lock_);
+    if (shut_down_) return;
+    boost::system::error_code error;
+    if (!socket_.is_open()) socket_.open(udp::v4(), error);
+    if (!error && !resolved) error = asio::error::host_not_found;
+    if (error) {
+      post_completion([self = shared_from_this(), callback, error]() {
+        self->finish_send(callback.get(), error, 0);
+      });
+      return;
+    }
+    socket_.async_send_to(
+        asio::buffer(*payload), udp::endpoint(address, port),
+        bound([self = shared_from_this(), callback, payload](const boost::system::error_code& ec,
+                                                              std::size_t bytes) {
+          self->finish_send(callback.get(), ec, bytes);
+        }));
+  }
+
+  void receive(void* buffer, std::int32_t capacity, callback_m* done) {
+    auto callback = nexa::callback_t<void()>::retained(done);
+    std::lock_guard<std::mutex> hold(lock_);
+    if (shut_down_) return;
+    if (!socket_.is_open() || !buffer || capacity <= 0) {
+      if (callback) {
+        const auto error = !socket_.is_open() ? asio::error::bad_descriptor
+                                              : asio::error::invalid_argument;
+        post_completion([self = shared_from_this(), callback, error]() {
+          self->finish_receive(callback.get(), nullptr, error, 0);
+        });
+      }
+      return;
+    }
+    ++outstanding_receives_;
+    auto sender = std::make_shared<udp::endpoint>();
+    socket_.async_receive_from(
+        asio::buffer(buffer, static_cast<std::size_t>(capacity)), *sender,
+        bound([self = shared_from_this(), callback, sender](const boost::system::error_code& ec,
+                                                             std::size_t bytes) {
+          self->finish_receive(callback.get(), sender.get(), ec, bytes);
+        }));
+  }
+
+  bool open_broadcast(const char* local, std::uint16_t port) {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (!bind_locked(local, port)) return false;
+    boost::system::error_code error;
+    socket_.set_option(asio::socket_base::broadcast(true), error);
+    return !error;
+  }
+
+  bool open_multicast(const char* local, std::uint16_t port, const char* group) {
+    asio::ip::address_v4 group_address;
+    boost::system::error_code error;
+    group_address = asio::ip::make_address_v4(group ? group : "", error);
+    if (error || !group_address.is_multicast()) return false;
+    std::lock_guard<std::mutex> hold(lock_);
+    // Bound to every address: datagrams for the group arrive with the group as destination,
+    // which a socket bound to one adapter's address would not accept.
+    if (!bind_locked(nullptr, port)) return false;
+    const asio::ip::address_v4 adapter = adapter_of(local);
+    socket_.set_option(asio::ip::multicast::join_group(group_address, adapter), error);
+    if (error) {
+      close_locked();
+      return false;
+    }
+    return true;
+  }
+
+  bool open_socket(const char* local, std::uint16_t port) {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (!bind_locked(local, port)) return false;
+    const asio::ip::address_v4 adapter = adapter_of(local);
+    if (!adapter.is_unspecified()) {
+      boost::system::error_code ignored;
+      socket_.set_option(asio::ip::multicast::outbound_interface(adapter), ignored);
+    }
+    return true;
+  }
+
+  bool set_receive_buffer(std::int32_t bytes) {
+    std::lock_guard<std::mutex> hold(lock_);
+    if (!socket_.is_open() || bytes <= 0) return false;
+    boost::system::error_code error;
+    socket_.set_option(asio::socket_base::receive_buffer_size(bytes), error);
+    return !error;
+  }
+
+  void close_socket() {
+    std::lock_guard<std::mutex> hold(lock_);
+    close_locked();
+  }
+
+  void set_sent_handler(callback_m* handler) {
+    auto held = nexa::callback_t<void()>::retained(handler);
+    std::lock_guard<std::mutex> hold(lock_);
+    if (shut_down_) return;
+    std::swap(sent_handler_, held);
+  }
+
+  void set_received_handler(callback_m* handler) {
+    auto held = nexa::callback_t<void()>::retained(handler);
+    std::lock_guard<std::mutex> hold(lock_);
+    if (shut_down_) return;
+    std::swap(received_handler_, held);
+  }
+
+  std::uint16_t local_port() {
+    std::lock_guard<std::mutex> hold(lock_);
+    boost::system::error_code error;
+    const udp::endpoint local = socket_.is_open() ? socket_.local_endpoint(error) : udp::endpoint();
+    return error ? 0 : local.port();
+  }
+
+  std::int32_t outstanding_receives() {
+    std::lock_guard<std::mutex> hold(lock_);
+    return outstanding_receives_;
+  }
+
+  void attach_strand(void* strand) {
+    strand_holder_t held;
+    if (strand) {
+      strand_holder_t borrowed(strand);
+      held = borrowed;  // the copy retains
+      borrowed.detach();
+    }
+    std::lock_guard<std::mutex> hold(lock_);
+    if (shut_down_) return;
+    std::swap(strand_, held);
+    executor_ = strand_ ? asio::any_io_executor(*strand_raw_refer(strand_.get()))
+                        : asio::any_io_executor(socket_.get_executor());
+  }
+
+  void shutdown() {
+    nexa::callback_t<void()> sent;
+    nexa::callback_t<void()> received;
+    strand_holder_t strand;
+    {
+      std::unique_lock<std::mutex> hold(lock_);
+      shut_down_ = true;
+      close_locked();
+      std::swap(sent, sent_handler_);
+      std::swap(received, received_handler_);
+      std::swap(strand, strand_);
+      // A callback already being called may still use what its owner frees after this call
+      // returns: wait for it, unless this call comes from inside it.
+      if (delivering_thread != this) {
+        idle_.wait(hold, [this] { return delivering_ == 0; });
+      }
+    }
+    // Released outside the lock: a handler's clean-up may call back into the socket.
+  }
+
+ private:
+  // Completions run on the attached strand when there is one.
+  template <class H>
+  asio::executor_binder<std::decay_t<H>, asio::any_io_executor> bound(H&& handler) {
+    return asio::bind_executor(executor_, std::forward<H>(handler));
+  }
+
+  template <class H>
+  void post_completion(H&& handler) {
+    asio::post(executor_, std::forward<H>(handler));
+  }
+
+  bool bind_locked(const char* local, std::uint16_t port) {
+    boost::system::error_code error;
+    asio::ip::address_v4 address;
+    if (!names_any_address(local)) {
+      address = asio::ip::make_address_v4(local, error);
+      if (error) return false;
+    }
+    close_locked();
+    socket_.open(udp::v4(), error);
+    if (error) return false;
+    // Several servers (one per search, one per adapter) share the well-known ports.
+    socket_.set_option(asio::socket_base::reuse_address(true), error);
+    boost::system::error_code ignored;
+    socket_.set_option(asio::socket_base::receive_buffer_size(WIREKIT_RECEIVE_BUFFER_BYTES),
+                       ignored);
+    if (!error) socket_.bind(udp::endpoint(address, port), error);
+    if (error) {
+      close_locked();
+      return false;
+    }
+    return true;
+  }
+
+  void close_locked() {
+    boost::system::error_code ignored;
+    if (socket_.is_open()) socket_.close(ignored);
+  }
+
+  static asio::ip::address_v4 adapter_of(const char* local) {
+    if (names_any_address(local)) return {};
+    boost::system::error_code error;
+    const asio::ip::address_v4 address = asio::ip::make_address_v4(local, error);
+    return error || address.is_loopback() ? asio::ip::address_v4() : address;
+  }
+
+  static std::int32_t error_value(const boost::system::error_code& error) {
+    // A datagram cut to the buffer is still a datagram (Windows reports the cut as an error).
+    if (!error || error == asio::error::message_size) return 0;
+    return error.value() != 0 ? error.value() : -1;
+  }
+
+  // Counts a callback call in progress, so that shutdown can wait for it to end.
+  class delivery_t {
+   public:
+    explicit delivery_t(socket_state_t& state) : state_(state), outer_(delivering_thread) {
+      delivering_thread = &state;
+    }
+    ~delivery_t() {
+      delivering_thread = outer_;
+      std::lock_guard<std::mutex> hold(state_.lock_);
+      if (--state_.delivering_ == 0) state_.idle_.notify_all();
+    }
+    delivery_t(const delivery_t&) = delete;
+    delivery_t& operator=(const delivery_t&) = delete;
+
+   private:
+    socket_state_t& state_;
+    const socket_state_t* outer_;
+  };
+
+  void finish_send(callback_m* done, const boost::system::error_code& error, std::size_t bytes) {
+    nexa::callback_t<void()> target;
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      if (shut_down_) return;
+      target = done ? nexa::callback_t<void()>::retained(done) : sent_handler_;
+      ++delivering_;
+    }
+    delivery_t delivery(*this);
+    wirekit::deliver(target.get(), error_value(error), static_cast<std::int32_t>(bytes));
+  }
+
+  // sender is null for a receive that failed before it was queued.
+  void finish_receive(callback_m* done, const udp::endpoint* sender,
+                      const boost::system::error_code& error, std::size_t bytes) {
+    nexa::callback_t<void()> target;
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      if (sender) --outstanding_receives_;
+      if (shut_down_) return;
+      target = done ? nexa::callback_t<void()>::retained(done) : received_handler_;
+      ++delivering_;
+    }
+    delivery_t delivery(*this);
+    const std::int32_t failure = error_value(error);
+    if (done) {
+      wirekit::deliver(target.get(), failure, failure ? 0 : static_cast<std::int32_t>(bytes));
+      return;
+    }
+    if (failure || !target || !sender) return;
+    char* text = mem_strdup(sender->address().to_string().c_str());
+    if (!text) return;
+    if (!wirekit::deliver(target.get(), text, static_cast<std::intptr_t>(sender->port()),
+                          static_cast<std::int32_t>(bytes))) {
+      mem_free(text);
+    }
+  }
+
+  std::mutex lock_;
+  udp::socket socket_;
+  asio::any_io_executor executor_{socket_.get_executor()};
+  strand_holder_t strand_;
+  nexa::callback_t<void()> sent_handler_;
+  nexa::callback_t<void()> received_handler_;
+  std::int32_t outstanding_receives_ = 0;
+  std::int32_t delivering_ = 0;
+  std::condition_variable idle_;
+  bool shut_down_ = false;
+  static thread_local const socket_state_t* delivering_thread;
+
+  void drop_handlers() {
+    sent_handler_.reset();
+    received_handler_.reset();
+    strand_.reset();
+  }
+};
+
+thread_local const socket_state_t* socket_state_t::delivering_thread = nullptr;
+
+// The object handed to clients; its last release shuts the socket down, and the state goes when
+// the last queued completion has run.
+class udp_socket_t : public nexa::bio_base_t<udp_socket_t> {
+ public:
+  udp_socket_t() : state(std::make_shared<socket_state_t>()) {}
+  ~udp_socket_t() { state->shutdown(); }
+  udp_socket_t(const udp_socket_t&) = delete;
+  udp_socket_t& operator=(const udp_socket_t&) = delete;
+
+  std::shared_ptr<socket_state_t> state;
+};
+
+socket_state_t& state_of(void* object) { return *static_cast<udp_socket_t*>(object)->state; }
+
+// Slots: no exception leaves them.
+template <class R, class F>
+R guarded(R failed, F&& body) noexcept {
+  try {
+    return static_cast<R>(body());
+  } catch (...) {
+    return failed;
+  }
+}
+
+void send_to(void* s, const char* host, std::uint16_t port, const void* data, std::int32_t length,
+             callback_m* done) {
+  guarded(0, [&] {
+    state_of(s).send_to(host, port, data, length, done);
+    return 0;
+  });
+}
+
+void receive(void* s, void* buffer, std::int32_t capacity, callback_m* done) {
+  guarded(0, [&] {
+    state_of(s).receive(buffer, capacity, done);
+    return 0;
+  });
+}
+
+std::uint8_t open_broadcast(void* s, const char* local, std::uint16_t port) {
+  return guarded<std::uint8_t>(0, [&] { return state_of(s).open_broadcast(local, port) ? 1 : 0; });
+}
+
+std::uint8_t open_multicast(void* s, const char* local, std::uint16_t port, const char* group) {
+  return guarded<std::uint8_t>(
+      0, [&] { return state_of(s).open_multicast(local, port, group) ? 1 : 0; });
+}
+
+std::uint8_t set_receive_buffer(void* s, std::int32_t bytes) {
+  return guarded<std::uint8_t>(0, [&] { return state_of(s).set_receive_buffer(bytes) ? 1 : 0; });
+}
+
+std::uint8_t open_socket(void* s, const char* local, std::uint16_t port) {
+  return guarded<std::uint8_t>(0, [&] { return state_of(s).open_socket(local, port) ? 1 : 0; });
+}
+
+void close_socket(void* s) {
+  guarded(0, [&] {
+    state_of(s).close_socket();
+    return 0;
+  });
+}
+
+void set_sent_handler(void* s, callback_m* handler) {
+  guarded(0, [&] {
+    state_of(s).set_sent_handler(handler);
+    return 0;
+  });
+}
+
+void set_received_handler(void* s, callback_m* handler) {
+  guarded(0, [&] {
+    state_of(s).set_received_handler(handler);
+    return 0;
+  });
+}
+
+std::uint16_t local_port(void* s) {
+  return guarded<std::uint16_t>(0, [&] { return state_of(s).local_port(); });
+}
+
+std::int32_t outstanding_receives(void* s) {
+  return guarded<std::int32_t>(0, [&] { return state_of(s).outstanding_receives(); });
+}
+
+void attach_strand(void* s, void* strand) {
+  guarded(0, [&] {
+    state_of(s).attach_strand(strand);
+    return 0;
+  });
+}
+
+void shutdown(void* s) {
+  guarded(0, [&] {
+    state_of(s).shutdown();
+    return 0;
+  });
+}
+
+struct socket_tables_t {
+  nexa::type_tables_t<WIREKIT_SLOT_COUNT> type;
+  nexa::vtbl_slots_t<WIREKIT_CONTROL_SLOT_COUNT> control;  // directly after the base-object table
+};
+
+socket_tables_t tables;
+
+[[maybe_unused]] const bool registered = [] {
+  using nexa::as_slot;
+  vtbl_m* control = &tables.control.table;
+  *control = vtbl_m{_bio_hash_uid_(WIREKIT_CONTROL_UID), nullptr, nullptr};
+  tables.control.slots[WIREKIT_LOCAL_PORT] = as_slot(&local_port);
+  tables.control.slots[WIREKIT_OUTSTANDING_RECEIVES] = as_slot(&outstanding_receives);
+  tables.control.slots[WIREKIT_ATTACH_STRAND] = as_slot(&attach_strand);
+  tables.control.slots[WIREKIT_SHUTDOWN] = as_slot(&shutdown);
+  nexa::register_type<udp_socket_t>(
+      tables.type, WIREKIT_UDP_SOCKET_UID,
+      {as_slot(&send_to), as_slot(&receive), as_slot(&open_broadcast), as_slot(&open_multicast),
+       as_slot(&set_receive_buffer), as_slot(&open_socket), as_slot(&close_socket),
+       as_slot(&set_sent_handler), as_slot(&set_received_handler)});
+  _bio_append_vtbl_(&tables.type.self.table, control);
+  return true;
+}();
+
+}  // namespace

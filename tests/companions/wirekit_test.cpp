@@ -1,0 +1,241 @@
+// The UDP socket type of wirekit on loopback, through its tables as a client of nexa sees them.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <nexa/nexa.h>
+#include <nexa/strand.h>
+#include <wirekit/udp_socket.h>
+
+namespace {
+
+nexa::type_binding_t socket_type{WIREKIT_UDP_SOCKET_UID};
+nexa::type_binding_t strand_type{NEXA_STRAND_UID};
+using socket_holder_t = nexa::object_holder_t<socket_type, WIREKIT_SLOT_COUNT>;
+using strand_holder_t = nexa::object_holder_t<strand_type, 3>;
+
+constexpr auto kPatience = std::chrono::seconds(5);
+
+// What the callbacks saw, shared with the test thread.
+struct Events {
+  std::mutex lock;
+  std::condition_variable changed;
+  std::vector<std::string> received;  // payloads
+  std::vector<std::string> senders;
+  std::vector<std::intptr_t> sender_ports;
+  std::vector<std::int32_t> sent_errors;
+  std::vector<std::int32_t> done_results;  // error, bytes pairs of receives with a callback
+  int off_strand = 0;
+  void* strand = nullptr;
+  char buffer[2048] = {};
+
+  template <class P>
+  bool wait_for(P done, std::chrono::milliseconds patience = kPatience) {
+    std::unique_lock<std::mutex> hold(lock);
+    return changed.wait_for(hold, patience, done);
+  }
+  void note_thread() {
+    if (strand && !strand_running_in_this_thread(strand)) ++off_strand;
+  }
+};
+
+class Socket {
+ public:
+  Socket() : s_(socket_holder_t::create()) {}
+  explicit Socket(std::nullptr_t) {}
+  explicit operator bool() const { return static_cast<bool>(s_); }
+  void* get() const { return s_.get(); }
+  template <class R, class... A>
+  R call(int k, A... args) const {
+    return s_.call<R>(static_cast<std::size_t>(k), args...);
+  }
+  template <class R, class... A>
+  R control(int k, A... args) const {
+    vtbl_m* table = _bio_query_vtbl_(socket_type.get(), WIREKIT_CONTROL_UID);
+    return nexa::slot<R (*)(void*, A...)>(table, static_cast<std::size_t>(k))(s_.get(), args...);
+  }
+  std::uint16_t port() const { return control<std::uint16_t>(WIREKIT_LOCAL_PORT); }
+  void send(std::uint16_t to, const std::string& data, callback_m* done = nullptr) const {
+    call<void>(WIREKIT_SEND_TO, "127.0.0.1", to, static_cast<const void*>(data.data()),
+               static_cast<std::int32_t>(data.size()), done);
+  }
+  void receive(void* buffer, std::int32_t cap, callback_m* done = nullptr) const {
+    call<void>(WIREKIT_RECEIVE, buffer, cap, done);
+  }
+
+ private:
+  socket_holder_t s_;
+};
+
+// The handlers a server would set: every datagram is recorded and the next receive queued.
+void set_handlers(const Socket& socket, Events& events) {
+  auto received = nexa::callback_t<void(char*, std::intptr_t, std::int32_t)>::bind(
+      [&events, s = socket.get()](char* sender, std::intptr_t port, std::int32_t bytes) {
+        {
+          std::lock_guard<std::mutex> hold(events.lock);
+          events.note_thread();
+          events.received.emplace_back(events.buffer, static_cast<std::size_t>(bytes));
+          events.senders.emplace_back(sender);
+          events.sender_ports.push_back(port);
+        }
+        mem_free(sender);
+        events.changed.notify_all();
+        nexa::slot<void (*)(void*, void*, std::int32_t, callback_m*)>(socket_type.get(),
+                                                                       WIREKIT_RECEIVE)(
+            s, events.buffer, static_cast<std::int32_t>(sizeof events.buffer), nullptr);
+      });
+  auto sent = nexa::callback_t<void(std::int32_t, std::int32_t)>::bind(
+      [&events](std::int32_t error, std::int32_t) {
+        {
+          std::lock_guard<std::mutex> hold(events.lock);
+          events.note_thread();
+          events.sent_errors.push_back(error);
+        }
+        events.changed.notify_all();
+      });
+  socket.call<void>(WIREKIT_SET_RECEIVED_HANDLER, received.get());
+  socket.call<void>(WIREKIT_SET_SENT_HANDLER, sent.get());
+}
+
+class WirekitTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!socket_type.get()) _bio_load_lib_("wirekit.dll");
+    ASSERT_NE(socket_type.get(), nullptr) << "wirekit did not load";
+  }
+};
+
+TEST_F(WirekitTest, DatagramsArriveWithTheirSenderOnTheAttachedStrand) {
+  Events events;
+  strand_holder_t strand = strand_holder_t::create();
+  ASSERT_TRUE(strand);
+  events.strand = strand.get();
+  Socket a;
+  Socket b;
+  ASSERT_TRUE(a && b);
+  for (const Socket* s : {&a, &b}) s->control<void>(WIREKIT_ATTACH_STRAND, strand.get());
+  set_handlers(a, events);
+  set_handlers(b, events);
+  ASSERT_EQ(a.call<std::uint8_t>(WIREKIT_OPEN_SOCKET, "127.0.0.1", std::uint16_t{0}), 1);
+  ASSERT_EQ(b.call<std::uint8_t>(WIREKIT_OPEN_BROADCAST, "127.0.0.1", std::uint16_t{0}), 1);
+  ASSERT_NE(b.port(), 0);
+  b.receive(events.buffer, static_cast<std::int32_t>(sizeof events.buffer));
+  EXPECT_EQ(b.control<std::int32_t>(WIREKIT_OUTSTANDING_RECEIVES), 1);
+
+  a.send(b.port(), "first");
+  a.send(b.port(), std::string("with\0nul", 8));
+  ASSERT_TRUE(events.wait_for([&] { return events.received.size() == 2 && events.sent_errors.size() == 2; }));
+  std::lock_guard<std::mutex> hold(events.lock);
+  EXPECT_EQ(events.received[0], "first");
+  EXPECT_EQ(events.received[1], std::string("with\0nul", 8));
+  EXPECT_EQ(events.senders[0], "127.0.0.1");
+  EXPECT_EQ(events.sender_ports[0], a.port());
+  EXPECT_EQ(events.sent_errors, (std::vector<std::int32_t>{0, 0}));
+  EXPECT_EQ(events.off_strand, 0) << "every event runs on the attached strand";
+}
+
+TEST_F(WirekitTest, AReceiveWithItsOwnCallbackReportsBytesOrTheFailure) {
+  Events events;
+  auto done = nexa::callback_t<void(std::int32_t, std::int32_t)>::bind(
+      [&events](std::int32_t error, std::int32_t bytes) {
+        {
+          std::lock_guard<std::mutex> hold(events.lock);
+          events.done_results.push_back(error);
+          events.done_results.push_back(bytes);
+        }
+        events.changed.notify_all();
+      });
+  Socket closed;
+  closed.receive(events.buffer, 16, done.get());
+  ASSERT_TRUE(events.wait_for([&] { return events.done_results.size() == 2; }));
+  EXPECT_NE(events.done_results[0], 0) << "a socket never opened cannot receive";
+
+  Socket a;
+  Socket b;
+  ASSERT_EQ(b.call<std::uint8_t>(WIREKIT_OPEN_SOCKET, "localhost", std::uint16_t{0}), 1);
+  b.receive(events.buffer, 4, done.get());
+  a.send(b.port(), "longer than four");
+  ASSERT_TRUE(events.wait_for([&] { return events.done_results.size() == 4; }));
+  EXPECT_EQ(events.done_results[2], 0) << "a datagram cut to the buffer is still delivered";
+  EXPECT_EQ(events.done_results[3], 4);
+  EXPECT_EQ(std::string(events.buffer, 4), "long");
+
+  b.receive(events.buffer, 16, done.get());
+  b.call<void>(WIREKIT_CLOSE_SOCKET);
+  ASSERT_TRUE(events.wait_for([&] { return events.done_results.size() == 6; }));
+  EXPECT_NE(events.done_results[4], 0) << "closing ends the pending receive with an error";
+}
+
+TEST_F(WirekitTest, NothingIsDeliveredAfterShutdownOrTheLastRelease) {
+  Events events;
+  Socket a;
+  auto b = std::make_unique<Socket>();
+  ASSERT_TRUE(*b);
+  set_handlers(*b, events);
+  ASSERT_EQ(b->call<std::uint8_t>(WIREKIT_OPEN_SOCKET, "127.0.0.1", std::uint16_t{0}), 1);
+  const std::uint16_t port = b->port();
+  b->receive(events.buffer, static_cast<std::int32_t>(sizeof events.buffer));
+  a.send(port, "before");
+  ASSERT_TRUE(events.wait_for([&] { return events.received.size() == 1; }));
+  b->control<void>(WIREKIT_SHUTDOWN);
+  a.send(port, "after");
+  b->send(port, "own send");
+  EXPECT_FALSE(events.wait_for(
+      [&] { return events.received.size() > 1 || !events.sent_errors.empty(); },
+      std::chrono::milliseconds(300)));
+
+  // The last release stops the events of a socket that still has a receive queued.
+  Socket d;
+  set_handlers(d, events);
+  ASSERT_EQ(d.call<std::uint8_t>(WIREKIT_OPEN_SOCKET, "127.0.0.1", std::uint16_t{0}), 1);
+  const std::uint16_t d_port = d.port();
+  d.receive(events.buffer, static_cast<std::int32_t>(sizeof events.buffer));
+  d = Socket(nullptr);
+  a.send(d_port, "to a released socket");
+  EXPECT_FALSE(events.wait_for([&] { return events.received.size() > 1; },
+                               std::chrono::milliseconds(300)));
+}
+
+TEST_F(WirekitTest, ABurstOfAThousandAnswersIsNotDropped) {
+  Events events;
+  Socket listener;
+  ASSERT_EQ(listener.call<std::uint8_t>(WIREKIT_OPEN_BROADCAST, "127.0.0.1", std::uint16_t{0}), 1);
+  Socket device;
+  const std::string answer(1024, 'x');
+  constexpr int kAnswers = 1000;
+  for (int i = 0; i < kAnswers; ++i) device.send(listener.port(), answer);
+  set_handlers(listener, events);
+  listener.receive(events.buffer, static_cast<std::int32_t>(sizeof events.buffer));
+  events.wait_for([&] { return events.received.size() == kAnswers; });
+  std::lock_guard<std::mutex> hold(events.lock);
+  EXPECT_EQ(events.received.size(), static_cast<std::size_t>(kAnswers))
+      << "datagrams sent before the first receive wait in the socket's buffer";
+}
+
+TEST_F(WirekitTest, BadArgumentsFailWithoutHarm) {
+  Socket s;
+  EXPECT_EQ(s.call<std::uint8_t>(WIREKIT_OPEN_BROADCAST, "300.1.2.3", std::uint16_t{0}), 0);
+  EXPECT_EQ(s.call<std::uint8_t>(WIREKIT_OPEN_MULTICAST, "localhost", std::uint16_t{0}, "10.0.0.1"), 0)
+      << "not a multicast group";
+  EXPECT_EQ(s.call<std::uint8_t>(WIREKIT_OPEN_MULTICAST, "localhost", std::uint16_t{0},
+                                 static_cast<const char*>(nullptr)),
+            0);
+  EXPECT_EQ(s.port(), 0);
+  Events events;
+  set_handlers(s, events);
+  s.call<void>(WIREKIT_SEND_TO, static_cast<const char*>(nullptr), std::uint16_t{1},
+               static_cast<const void*>("x"), std::int32_t{1}, static_cast<callback_m*>(nullptr));
+  ASSERT_TRUE(events.wait_for([&] { return events.sent_errors.size() == 1; }));
+  EXPECT_NE(events.sent_errors[0], 0) << "a send without a host reports its failure";
+  s.receive(nullptr, 10);
+  EXPECT_EQ(s.control<std::int32_t>(WIREKIT_OUTSTANDING_RECEIVES), 0);
+}
+
+}  // namespace
