@@ -30,6 +30,11 @@ std::int64_t file_size(std::FILE* file);
 // True when the file is gone afterwards (deleted now or not there before).
 bool delete_file(const Path& path);
 
+// Puts the file `from` in the place of `to` in one step, with its content on the disk first:
+// whatever happens meanwhile, `to` holds either its old content or the whole of `from`. False
+// when the system refused; then both files stay as they were.
+bool replace_file(const Path& from, const Path& to);
+
 Path path_from_wide(std::wstring_view text);
 std::wstring wide_from_path(const Path& path);
 // The path as narrow text for diagnostic lines: the ANSI code page on Windows (characters it

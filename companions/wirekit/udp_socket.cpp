@@ -139,6 +139,7 @@ class socket_state_t : public std::enable_shared_from_this<socket_state_t> {
 
   bool open_socket(const char* local, std::uint16_t port) {
     std::lock_guard<std::mutex> hold(lock_);
+    if (local && std::strcmp(local, "localhost") == 0) return bind_own_port_locked(port);
     if (!bind_locked(local, port)) return false;
     const asio::ip::address_v4 adapter = adapter_of(local);
     if (!adapter.is_unspecified()) {
@@ -254,6 +255,27 @@ class socket_state_t : public std::enable_shared_from_this<socket_state_t> {
       return false;
     }
     return true;
+  }
+
+  // The loopback host name as the local address of a plain socket: every local address, on the
+  // port asked for while it is free, else on a port the system picks. The port is never shared,
+  // so a server on this machine that owns it keeps its datagrams, and answers to this socket's
+  // port reach this socket.
+  bool bind_own_port_locked(std::uint16_t port) {
+    close_locked();
+    for (const std::uint16_t candidate : {port, std::uint16_t{0}}) {
+      boost::system::error_code error;
+      socket_.open(udp::v4(), error);
+      if (error) return false;
+      boost::system::error_code ignored;
+      socket_.set_option(asio::socket_base::receive_buffer_size(WIREKIT_RECEIVE_BUFFER_BYTES),
+                         ignored);
+      socket_.bind(udp::endpoint(asio::ip::address_v4::any(), candidate), error);
+      if (!error) return true;
+      close_locked();
+      if (candidate == 0) break;
+    }
+    return false;
   }
 
   void close_locked() {

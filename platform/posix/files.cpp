@@ -1,6 +1,9 @@
 #include "platform/files.h"
 
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include <vector>
 
@@ -29,6 +32,14 @@ Path path_from_wide(std::wstring_view text) { return Path(utf8_from_wide(text));
 std::wstring wide_from_path(const Path& path) { return wide_from_utf8(path.native()); }
 
 std::string display_text(const Path& path) { return path.native(); }
+
+bool replace_file(const Path& from, const Path& to) {
+  const int descriptor = ::open(from.c_str(), O_RDONLY);
+  if (descriptor < 0) return false;
+  const bool synced = ::fsync(descriptor) == 0;
+  ::close(descriptor);
+  return synced && std::rename(from.c_str(), to.c_str()) == 0;
+}
 
 Path executable_path() {
   std::vector<char> buffer(4096);

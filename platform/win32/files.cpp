@@ -32,6 +32,16 @@ std::wstring wide_from_path(const Path& path) { return path.native(); }
 
 std::string display_text(const Path& path) { return ansi_from_wide(path.native()); }
 
+bool replace_file(const Path& from, const Path& to) {
+  HANDLE file = CreateFileW(from.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return false;
+  const bool flushed = FlushFileBuffers(file) != 0;
+  CloseHandle(file);
+  return flushed && MoveFileExW(from.c_str(), to.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+}
+
 Path executable_path() {
   return module_file_path(nullptr);
 }

@@ -219,6 +219,40 @@ TEST_F(WirekitTest, ABurstOfAThousandAnswersIsNotDropped) {
       << "datagrams sent before the first receive wait in the socket's buffer";
 }
 
+// A client that opens "localhost" on its server's port, with the server on this machine: the
+// client gets a port of its own and the two still exchange datagrams.
+TEST_F(WirekitTest, LocalhostTakesThePortWhenFreeElseAPortOfItsOwn) {
+  Socket server;
+  ASSERT_EQ(server.call<std::uint8_t>(WIREKIT_OPEN_SOCKET, "127.0.0.1", std::uint16_t{0}), 1);
+  const std::uint16_t server_port = server.port();
+  Socket client;
+  ASSERT_EQ(client.call<std::uint8_t>(WIREKIT_OPEN_SOCKET, "localhost", server_port), 1);
+  ASSERT_NE(client.port(), 0);
+  EXPECT_NE(client.port(), server_port);
+
+  Events server_events;
+  Events client_events;
+  set_handlers(server, server_events);
+  set_handlers(client, client_events);
+  server.receive(server_events.buffer, static_cast<std::int32_t>(sizeof server_events.buffer));
+  client.receive(client_events.buffer, static_cast<std::int32_t>(sizeof client_events.buffer));
+  client.send(server_port, "ping");
+  ASSERT_TRUE(server_events.wait_for([&] { return server_events.received.size() == 1; }));
+  EXPECT_EQ(server_events.sender_ports[0], client.port());
+  server.send(client.port(), "pong");
+  ASSERT_TRUE(client_events.wait_for([&] { return client_events.received.size() == 1; }));
+  EXPECT_EQ(client_events.received[0], "pong");
+
+  // A free port is taken as asked.
+  Socket probe;
+  ASSERT_EQ(probe.call<std::uint8_t>(WIREKIT_OPEN_SOCKET, "localhost", std::uint16_t{0}), 1);
+  const std::uint16_t free_port = probe.port();
+  probe.call<void>(WIREKIT_CLOSE_SOCKET);
+  Socket taker;
+  ASSERT_EQ(taker.call<std::uint8_t>(WIREKIT_OPEN_SOCKET, "localhost", free_port), 1);
+  EXPECT_EQ(taker.port(), free_port);
+}
+
 TEST_F(WirekitTest, BadArgumentsFailWithoutHarm) {
   Socket s;
   EXPECT_EQ(s.call<std::uint8_t>(WIREKIT_OPEN_BROADCAST, "300.1.2.3", std::uint16_t{0}), 0);

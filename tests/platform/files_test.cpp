@@ -39,6 +39,46 @@ TEST(Files, MissingFileAndDelete) {
   EXPECT_FALSE(std::filesystem::exists(path));
 }
 
+std::string content_of(const platform::Path& path) {
+  std::FILE* in = platform::open_for_reading(path);
+  if (!in) return "<missing>";
+  std::string text;
+  for (int c; (c = std::fgetc(in)) != EOF;) text.push_back(static_cast<char>(c));
+  std::fclose(in);
+  return text;
+}
+
+void write_text(const platform::Path& path, const char* text) {
+  std::FILE* out = platform::open_for_writing(path);
+  ASSERT_NE(out, nullptr);
+  std::fputs(text, out);
+  std::fclose(out);
+}
+
+TEST(Files, ReplaceFilePutsTheNewFileInPlaceOfAnExistingOneOrANewName) {
+  testsupport::TempDir dir;
+  const platform::Path target = dir / platform::path_from_wide(L"名字 table.txt");
+  const platform::Path fresh = dir / "table.txt.new";
+  write_text(target, "old");
+  write_text(fresh, "new content");
+  ASSERT_TRUE(platform::replace_file(fresh, target));
+  EXPECT_EQ(content_of(target), "new content");
+  EXPECT_FALSE(std::filesystem::exists(fresh));
+
+  const platform::Path absent = dir / "absent.txt";
+  write_text(fresh, "first");
+  ASSERT_TRUE(platform::replace_file(fresh, absent));
+  EXPECT_EQ(content_of(absent), "first");
+}
+
+TEST(Files, ReplaceFileFromAMissingFileLeavesTheTargetAlone) {
+  testsupport::TempDir dir;
+  const platform::Path target = dir / "table.txt";
+  write_text(target, "kept");
+  EXPECT_FALSE(platform::replace_file(dir / "missing.new", target));
+  EXPECT_EQ(content_of(target), "kept");
+}
+
 TEST(Files, WideTextAndPathAgree) {
   const std::wstring text = L"dir/转码 \"q\"/cam1.part2.rkv";
   EXPECT_EQ(platform::wide_from_path(platform::path_from_wide(text)), text);

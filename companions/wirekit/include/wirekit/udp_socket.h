@@ -42,7 +42,9 @@ enum wirekit_udp_slot {
    * size on an open socket. */
   WIREKIT_SET_RECEIVE_BUFFER = 4,
   /* uint8_t open_socket(s, const char* local, uint16_t port): bound for sending; multicast
-   * datagrams leave through the adapter of local when it names one. */
+   * datagrams leave through the adapter of local when it names one. With "localhost" the
+   * socket is bound to every local address and does not share its port: on port when that is
+   * free, else on a port the system picks (a server on this machine may own port). */
   WIREKIT_OPEN_SOCKET = 5,
   /* void close_socket(s): pending operations end (a receive with its own callback reports the
    * abort); the socket may be opened again. */

@@ -1,0 +1,227 @@
+// The name service as a host meets it: the plug-in loaded through nexa, its objects sharing the
+// process's one table. Each test works with names of its own, since the table outlives the
+// objects (and the tests may share a process).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include <nexa/bio.h>
+#include <nexa/type_tables.h>
+
+#include "tests/nexa/service_test_support.h"
+#include "tests/support/temp_dir.h"
+#include "utility/network/domain_name_service_impl.h"
+
+namespace {
+
+constexpr const char* kUid = "uid.impl.utility.domain_name_service";
+
+std::string read_file(const std::filesystem::path& path) {
+  std::string text;
+  if (std::FILE* in = std::fopen(path.string().c_str(), "rb")) {
+    for (int c; (c = std::fgetc(in)) != EOF;) text.push_back(static_cast<char>(c));
+    std::fclose(in);
+  }
+  return text;
+}
+
+void write_file(const std::filesystem::path& path, const std::string& text) {
+  std::FILE* out = std::fopen(path.string().c_str(), "wb");
+  ASSERT_NE(out, nullptr);
+  std::fwrite(text.data(), 1, text.size(), out);
+  std::fclose(out);
+}
+
+// One component object, driven through its self table.
+class NameService {
+ public:
+  NameService() {
+    const bio_i made = _bio_create_by_uid_(kUid);
+    self_ = made.vtbl;
+    object_ = made.obj;
+  }
+  ~NameService() {
+    if (object_) nexa::slot<nexa::count_slot_f>(nexa::object_table_after(self_, 4), 2)(object_);
+  }
+  NameService(const NameService&) = delete;
+  NameService& operator=(const NameService&) = delete;
+
+  bool made() const { return object_ != nullptr; }
+  void open(const std::filesystem::path& path) {
+    const std::string text = path.string();
+    nexa::slot<void (*)(void*, std::int32_t, const char*)>(self_, 0)(object_, 0, text.c_str());
+  }
+  void request(const char* name) {
+    nexa::slot<void (*)(void*, const char*)>(self_, 1)(object_, name);
+  }
+  // The buffer is filled with a marker first, so what lookup leaves in it shows.
+  std::string lookup(const std::string& name) {
+    char buffer[64];
+    std::memset(buffer, '#', sizeof buffer);
+    buffer[sizeof buffer - 1] = 0;
+    nexa::slot<void (*)(void*, const char*, char*)>(self_, 2)(object_, name.c_str(), buffer);
+    return buffer;
+  }
+  void stop() { nexa::slot<void (*)(void*)>(self_, 3)(object_); }
+
+ private:
+  vtbl_m* self_ = nullptr;
+  void* object_ = nullptr;
+};
+
+class DomainNameService : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_NE(_bio_load_lib_("utility.dll"), nullptr);
+    service = std::make_unique<NameService>();
+    ASSERT_TRUE(service->made());
+  }
+  std::filesystem::path table(const char* name) const { return dir / name; }
+
+  testsupport::TempDir dir;
+  std::unique_ptr<NameService> service;
+};
+
+TEST_F(DomainNameService, LooksUpTheNamesOfATwoLineFile) {
+  write_file(table("t.txt"), "dns1-camera1 192.168.1.20\r\ndns1-camera2 192.168.1.21\r\n");
+  service->open(table("t.txt"));
+  EXPECT_EQ(service->lookup("dns1-camera2"), "192.168.1.21");
+  EXPECT_EQ(service->lookup("dns1-camera1"), "192.168.1.20");
+  EXPECT_EQ(service->lookup("dns1-camera3"), "") << "an unknown name leaves an empty text";
+  service->stop();
+}
+
+TEST_F(DomainNameService, SingleSpacesInsteadOfLineEndsAndADuplicateNameKeepsItsFirstAddress) {
+  write_file(table("t.txt"),
+             "dns2-camera1 10.0.0.1 dns2-camera2 10.0.0.2 dns2-camera1 10.0.0.9 dns2-odd");
+  service->open(table("t.txt"));
+  EXPECT_EQ(service->lookup("dns2-camera1"), "10.0.0.1");
+  EXPECT_EQ(service->lookup("dns2-camera2"), "10.0.0.2");
+  EXPECT_EQ(service->lookup("dns2-odd"), "");
+  service->stop();
+}
+
+TEST_F(DomainNameService, ASecondOpenDoesNothingAndStopWritesTheFirstFile) {
+  write_file(table("first.txt"), "dns3-a 1.1.1.1\r\n");
+  write_file(table("second.txt"), "dns3-b 2.2.2.2\r\n");
+  service->open(table("first.txt"));
+  NameService other;  // another object, the same table
+  other.open(table("second.txt"));
+  EXPECT_EQ(other.lookup("dns3-a"), "1.1.1.1");
+  EXPECT_EQ(service->lookup("dns3-b"), "");
+  service->stop();
+  EXPECT_EQ(read_file(table("second.txt")), "dns3-b 2.2.2.2\r\n") << "left alone";
+  EXPECT_NE(read_file(table("first.txt")).find("dns3-a 1.1.1.1\r\n"), std::string::npos);
+}
+
+TEST_F(DomainNameService, StopSavesOneLinePerNameThatReadsBackTheSameAndLookupsGoOn) {
+  write_file(table("t.txt"), "dns4-zeta 10.9.9.9\ndns4-alpha   10.1.1.1\r\r\ndns4-mid 10.5.5.5");
+  service->open(table("t.txt"));
+  service->stop();
+  const std::string saved = read_file(table("t.txt"));
+  const std::string ours = "dns4-alpha 10.1.1.1\r\ndns4-mid 10.5.5.5\r\ndns4-zeta 10.9.9.9\r\n";
+  EXPECT_NE(saved.find(ours), std::string::npos) << saved;
+  EXPECT_EQ(service->lookup("dns4-mid"), "10.5.5.5") << "stop leaves the table as it was";
+  EXPECT_FALSE(std::filesystem::exists(table("t.txt.saving")));
+
+  // The saved file read into a fresh table gives the same pairs.
+  utility::domain_name_service_impl fresh;
+  fresh.open(table("t.txt").string().c_str());
+  char buffer[32] = {};
+  fresh.lookup("dns4-zeta", buffer);
+  EXPECT_STREQ(buffer, "10.9.9.9");
+  fresh.stop();
+  EXPECT_EQ(read_file(table("t.txt")), saved);
+}
+
+TEST_F(DomainNameService, RequestChangesNothingThatLookupReturns) {
+  write_file(table("t.txt"), "dns5-known 10.0.0.5\r\n");
+  service->open(table("t.txt"));
+  service->request("dns5-known");
+  service->request("dns5-unknown");
+  service->request("");
+  EXPECT_EQ(service->lookup("dns5-known"), "10.0.0.5");
+  EXPECT_EQ(service->lookup("dns5-unknown"), "");
+  service->stop();
+}
+
+TEST_F(DomainNameService, ATableLargerThanAThousandCharactersIsSavedWhole) {
+  std::string text;
+  std::string expected;
+  for (int n = 0; n < 100; ++n) {
+    const std::string line = "dns6-camera-" + std::to_string(100 + n) + " 172.16.0." +
+                             std::to_string(n) + "\r\n";
+    text += line;
+    expected += line;
+  }
+  ASSERT_GT(expected.size(), 2048u);
+  write_file(table("t.txt"), text);
+  service->open(table("t.txt"));
+  service->stop();
+  const std::string saved = read_file(table("t.txt"));
+  EXPECT_NE(saved.find(expected), std::string::npos) << "saved " << saved.size() << " bytes";
+  EXPECT_EQ(saved.substr(saved.size() - 2), "\r\n");
+}
+
+TEST_F(DomainNameService, AMissingFileGivesAnEmptyTableAndStopCreatesIt) {
+  service->open(table("new.txt"));
+  EXPECT_EQ(service->lookup("dns7-anything"), "");
+  service->stop();
+  EXPECT_TRUE(std::filesystem::exists(table("new.txt")));
+}
+
+// The old table is replaced only by a complete new one: when the new file cannot be written,
+// the old file keeps every byte.
+TEST(DomainNameServiceImpl, ASaveThatCannotBeWrittenLeavesTheOldFileWhole) {
+  testsupport::TempDir dir;
+  const auto path = dir / "t.txt";
+  write_file(path, "dns8-a 10.0.0.1\r\n");
+  std::filesystem::create_directory(dir / "t.txt.saving");  // the new file cannot be made
+  utility::domain_name_service_impl impl;
+  impl.open(path.string().c_str());
+  write_file(path, "dns8-a 10.0.0.1\r\nkept as it was\r\n");
+  impl.stop();
+  EXPECT_EQ(read_file(path), "dns8-a 10.0.0.1\r\nkept as it was\r\n");
+}
+
+TEST(DomainNameServiceImpl, LookupWithoutANameOrBufferDoesNothingAndAShortAddressIsTerminated) {
+  testsupport::TempDir dir;
+  write_file(dir / "t.txt", "long 10.100.100.100 short 1.2.3.4");
+  utility::domain_name_service_impl impl;
+  impl.open((dir / "t.txt").string().c_str());
+  char buffer[32];
+  impl.lookup("long", buffer);
+  EXPECT_STREQ(buffer, "10.100.100.100");
+  impl.lookup("short", buffer);  // the same buffer again, not cleared by the caller
+  EXPECT_STREQ(buffer, "1.2.3.4");
+  impl.lookup(nullptr, buffer);
+  impl.lookup("short", nullptr);
+  impl.stop();
+}
+
+// The worker drops queued names at each round (nothing resolves them), and stop ends it
+// without waiting for its round to come.
+TEST(DomainNameServiceImpl, TheWorkerDropsQueuedNamesAndStopEndsItAtOnce) {
+  utility::domain_name_service_impl impl(std::chrono::milliseconds(5));
+  impl.open(nullptr);
+  impl.request("a");
+  impl.request("b");
+  EXPECT_TRUE(nexatest::eventually([&] { return impl.queued_requests() == 0; }));
+  impl.stop();
+
+  utility::domain_name_service_impl slow(std::chrono::hours(1));
+  slow.open(nullptr);
+  slow.request("c");
+  slow.stop();  // would hang for an hour if stop waited for the round
+  EXPECT_EQ(slow.queued_requests(), 1u);
+  slow.open(nullptr);  // a later open starts a working worker again
+  slow.stop();
+}
+
+}  // namespace

@@ -1,0 +1,19 @@
+#pragma once
+// The domain name service's table file: tokens separated by runs of spaces, carriage returns and
+// line feeds, read in pairs (name, then address). The saved form is one pair per line.
+#include <map>
+#include <string>
+#include <string_view>
+
+namespace utility {
+
+using name_table_t = std::map<std::string, std::string>;
+
+// Adds the pairs of the text to the table. A name already in the table keeps its address; a
+// last token without a partner is ignored.
+void parse_name_table(std::string_view text, name_table_t& table);
+
+// Every entry in name order as "name address\r\n", however long the table is.
+std::string compose_name_table(const name_table_t& table);
+
+}  // namespace utility

@@ -1,0 +1,237 @@
+#include "utility/network/push_session.h"
+
+#include <algorithm>
+#include <memory>
+#include <stdexcept>
+#include <utility>
+
+#include <nexa/type_tables.h>
+
+#include "companions/wirekit/include/wirekit/udp_socket.h"
+#include "utility/network/push_text.h"
+#include "utility/status_codes.h"
+
+namespace utility {
+
+namespace {
+
+// The socket's local address: the loopback host name, which the socket type reads as every
+// local address (and, when the server's port is taken on this machine, any free port).
+constexpr const char* kLocalHost = "localhost";
+
+// One reference on the session, carried by a pending completion or expiry.
+class session_ref_t {
+ public:
+  explicit session_ref_t(push_session_t* session) : session_(session) { session_->retain(); }
+  session_ref_t(const session_ref_t& other) : session_(other.session_) { session_->retain(); }
+  session_ref_t& operator=(const session_ref_t&) = delete;
+  ~session_ref_t() { session_->release(); }
+  push_session_t* operator->() const { return session_; }
+
+ private:
+  push_session_t* session_;
+};
+
+using socket_done_t = nexa::callback_t<void(std::int32_t, std::int32_t)>;
+
+template <class F>
+F socket_slot(int k) {
+  return nexa::slot<F>(udp_socket_type.get(), static_cast<std::size_t>(k));
+}
+
+void shutdown_socket(void* socket) {
+  vtbl_m* control = _bio_query_vtbl_(udp_socket_type.get(), WIREKIT_CONTROL_UID);
+  if (control) nexa::slot<void (*)(void*)>(control, WIREKIT_SHUTDOWN)(socket);
+}
+
+std::uint64_t time_service_seconds() {
+  vtbl_m* times = waited_type(times_type);
+  if (!times) return 0;
+  // The service gives the low 32 bits of the time value; they are taken as an unsigned count.
+  const auto low = nexa::slot<std::int32_t (*)()>(times, 2)();
+  return static_cast<std::uint32_t>(low);
+}
+
+}  // namespace
+
+push_session_t::push_session_t(const push_timing_t& timing) : timing_(timing) {
+  if (!waited_type(timer_type)) throw std::runtime_error("no timer type");
+  timer_ = timer_holder_t::create();
+  if (!timer_) throw std::runtime_error("no timer");
+  // The socket type comes with an outside library; a session made before it has registered
+  // creates its socket at start.
+  if (udp_socket_type.get()) socket_ = socket_holder_t::create();
+}
+
+push_session_t::~push_session_t() = default;
+
+std::int32_t push_session_t::init(const char* host, std::uint32_t port, const char* sn) {
+  // A port beyond 16 bits would silently become another port.
+  if (!host || !sn || port == 0 || port > 0xFFFF) return status::bad_argument;
+  std::lock_guard lock(mutex_);
+  host_ = host;
+  port_ = static_cast<std::uint16_t>(port);
+  sn_ = sn;
+  return status::ok;
+}
+
+std::int32_t push_session_t::start() {
+  {
+    std::lock_guard lock(mutex_);
+    if (closed_ || port_ == 0) return status::not_ready;
+    if (started_) return status::started_twice;
+    if (!socket_ && waited_type(udp_socket_type)) socket_ = socket_holder_t::create();
+    if (!socket_) return status::not_ready;
+    started_ = true;
+    // The socket is opened once and stays open across stop and start: opening it again would
+    // abort the receive still queued on it.
+    if (!socket_open_) {
+      socket_slot<std::uint8_t (*)(void*, const char*, std::uint16_t)>(WIREKIT_OPEN_SOCKET)(
+          socket_.get(), kLocalHost, port_);
+      socket_open_ = true;
+    }
+    if (!receiving_) queue_receive();
+  }
+  heartbeat_step();
+  return status::ok;
+}
+
+std::int32_t push_session_t::stop() {
+  std::lock_guard lock(mutex_);
+  started_ = false;
+  last_heard_ = 0;
+  if (timer_) nexa::slot<std::intptr_t (*)(void*)>(timer_type.get(), 1)(timer_.get());
+  return status::ok;
+}
+
+void push_session_t::set_callback(callback_m* callback) {
+  std::lock_guard lock(mutex_);
+  client_ = push_callback_t::retained(callback);
+}
+
+std::int32_t push_session_t::close() {
+  std::lock_guard lock(mutex_);
+  started_ = false;
+  closed_ = true;
+  if (timer_) {
+    nexa::slot<std::intptr_t (*)(void*)>(timer_type.get(), 1)(timer_.get());
+    timer_.reset();
+  }
+  // Ends the socket's events: the completions still queued are dropped with their references.
+  if (socket_) shutdown_socket(socket_.get());
+  return status::ok;
+}
+
+void push_session_t::heartbeat_step() {
+  std::lock_guard lock(mutex_);
+  if (!started_) return;
+  const std::uint64_t now_seconds = now();
+  if (last_heard_ == 0) last_heard_ = now_seconds;
+  if (now_seconds - last_heard_ > timing_.timeout_seconds) {
+    deliver(status::no_heartbeat, nullptr);
+    if (!started_) return;  // the client stopped the service from its callback
+  }
+  send(kPushHeartbeat);
+  arm_timer();
+}
+
+void push_session_t::arm_timer() {
+  if (!timer_) return;
+  auto expiry = nexa::callback_t<void()>::bind(
+      [self = session_ref_t(this)]() { self->heartbeat_step(); });
+  nexa::slot<void (*)(void*, std::int32_t, callback_m*)>(timer_type.get(), 0)(
+      timer_.get(), static_cast<std::int32_t>(timing_.heartbeat_ms), expiry.get());
+}
+
+void push_session_t::queue_receive() {
+  std::lock_guard lock(mutex_);
+  if (!socket_ || closed_) return;
+  buffer_.fill(0);
+  auto done = socket_done_t::bind([self = session_ref_t(this)](std::int32_t error,
+                                                                std::int32_t bytes) {
+    self->received(error, bytes);
+  });
+  receiving_ = true;
+  socket_slot<void (*)(void*, void*, std::int32_t, callback_m*)>(WIREKIT_RECEIVE)(
+      socket_.get(), buffer_.data(), static_cast<std::int32_t>(buffer_.size()), done.get());
+}
+
+void push_session_t::received(std::int32_t error, std::int32_t bytes) {
+  std::lock_guard lock(mutex_);
+  receiving_ = false;
+  if (closed_) return;
+  if (error != 0) {
+    // Receiving ends here until the next start.
+    deliver(error, nullptr);
+    return;
+  }
+  const std::size_t size = std::min<std::size_t>(static_cast<std::size_t>(std::max(bytes, 0)),
+                                                 buffer_.size());
+  // A datagram shorter than a header is dropped whole: it changes neither the peer word nor
+  // the last-heard time.
+  if (const auto header = decode_push_header(buffer_.data(), size)) {
+    last_header_ = *header;
+    peer_word_ = header->word;
+    const bool ours = push_serial_matches(push_header_serial(*header), sn_);
+    switch (header->type & 0xFF) {
+      case kPushHeartbeat:
+        if (ours) last_heard_ = now();
+        break;
+      case kPushMessage:
+        if (ours && header->length != 0) read_push_message(*header, size);
+        break;
+      default:
+        break;
+    }
+  }
+  if (started_) queue_receive();
+}
+
+void push_session_t::read_push_message(const push_header_t&, std::size_t size) {
+  const auto* text = reinterpret_cast<const char*>(buffer_.data()) + kPushHeaderSize;
+  const auto message = read_push_text(text, size - kPushHeaderSize);
+  if (!message) return;
+  deliver(status::ok, &*message);
+  send(kPushAcknowledgement);
+}
+
+void push_session_t::send(std::uint32_t type) {
+  std::lock_guard lock(mutex_);
+  if (!socket_ || closed_) return;
+  const std::uint32_t word = type == kPushHeartbeat ? sequence_.load() : peer_word_;
+  const push_wire_header_t wire = encode_push_header(make_push_header(type, word, sn_));
+  auto done = socket_done_t::bind([self = session_ref_t(this)](std::int32_t, std::int32_t) {
+    std::lock_guard sent(self->mutex_);
+  });
+  socket_slot<void (*)(void*, const char*, std::uint16_t, const void*, std::int32_t, callback_m*)>(
+      WIREKIT_SEND_TO)(socket_.get(), host_.c_str(), port_, wire.data(),
+                       static_cast<std::int32_t>(wire.size()), done.get());
+  sequence_.fetch_add(1);
+}
+
+void push_session_t::deliver(std::int32_t status_value, const push_message_t* message) {
+  const push_callback_t client = client_;
+  if (!client) return;
+  void* strand = client.strand();
+  if (!strand) {
+    // The record lives on this thread's stack for the duration of the call.
+    push_message_t copy = message ? *message : push_message_t{};
+    client(status_value, message ? &copy : nullptr);
+    return;
+  }
+  // A callback that carries a strand runs later on it, with a copy of the record that lives
+  // until that call has run.
+  std::shared_ptr<push_message_t> record;
+  if (message) record = std::make_shared<push_message_t>(*message);
+  auto posted = nexa::callback_t<void()>::bind(
+      [client, status_value, record]() { client(status_value, record.get()); });
+  if (vtbl_m* strand_table = strand_type.get()) {
+    nexa::slot<void (*)(void*, callback_m*)>(strand_table, 0)(strand, posted.get());
+  }
+}
+
+std::uint64_t push_session_t::now() {
+  return timing_.now ? timing_.now(timing_.context) : time_service_seconds();
+}
+
+}  // namespace utility
