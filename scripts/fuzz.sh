@@ -13,8 +13,11 @@ for target in build-fuzz/bin/fuzz_*; do
   mkdir -p "$corpus"
   if [ -x "build-fuzz/bin/seeds_$name" ]; then "build-fuzz/bin/seeds_$name" "$corpus"; fi
   dict=fuzz/dictionaries/$name.dict
-  args=(-max_total_time="$seconds" -close_fd_mask=3 -print_final_stats=1 -rss_limit_mb=2048)
+  # The three playback reader targets share one target's time between them.
+  budget=$seconds
+  case $name in fuzz_playback_v*) budget=$(( seconds / 3 > 0 ? seconds / 3 : 1 )) ;; esac
+  args=(-max_total_time="$budget" -close_fd_mask=3 -print_final_stats=1 -rss_limit_mb=2048)
   [ -f "$dict" ] && args+=(-dict="$dict")
-  echo "fuzzing $name for $seconds s"
+  echo "fuzzing $name for $budget s"
   "$target" "${args[@]}" "$corpus" 2>&1 | tail -n 12
 done

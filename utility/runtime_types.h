@@ -1,22 +1,30 @@
 #pragma once
 // The runtime and outside types that utility's components use, each bound once per process.
 //
-// Some are waited for: a type that a library on another thread is still loading becomes
-// usable once its registration is done. The wait is bounded, so a type whose library never
-// loads (a missing "wirekit.dll", say) gives the caller a clear failure instead of a hang.
+// nexa's own types come through nexa's bindings (nexa/types/). Some types are waited for: a
+// type that a library on another thread is still loading becomes usable once its
+// registration is done. The wait is bounded, so a type whose library never loads (a missing
+// "wirekit.dll", say) gives the caller a clear failure instead of a hang.
 #include <cstdint>
 
 #include <nexa/bio.h>
 #include <nexa/type_binding.h>
+#include <nexa/types/event.h>
+#include <nexa/types/mutex.h>
+#include <nexa/types/strand.h>
+#include <nexa/types/timer.h>
+#include <nexa/types/times.h>
 
 namespace utility {
 
-inline nexa::type_binding_t event_type{"uid.impl.nexa.ipc.event2"};
-inline nexa::type_binding_t mutex_type{"uid.impl.nexa.ipc.mutex"};
-inline nexa::type_binding_t times_type{"uid.impl.nexa.times"};
-inline nexa::type_binding_t timer_type{"uid.impl.nexa.timer"};
-inline nexa::type_binding_t strand_type{"uid.impl.nexa.strand"};
-inline nexa::type_binding_t udp_socket_type{"uid.impl.nexa.net.udp_socket"};
+inline constexpr nexa::type_binding_t& event_type = nexa::event_type::binding;
+inline constexpr nexa::type_binding_t& mutex_type = nexa::mutex_type::binding;
+inline constexpr nexa::type_binding_t& times_type = nexa::times_type::binding;
+inline constexpr nexa::type_binding_t& timer_type = nexa::timer_type::binding;
+inline constexpr nexa::type_binding_t& strand_type = nexa::strand_type::binding;
+
+inline nexa::type_binding_t udp_socket_type{"uid.impl.nexa.net.udp_socket",
+                                            nexa::type_binding_t::waits};
 inline nexa::type_binding_t xml_type{"uid.impl.xml.xml"};
 inline nexa::type_binding_t bitmap_type{"uid.impl.bitmap.yuv"};
 

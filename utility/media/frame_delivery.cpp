@@ -4,9 +4,6 @@
 #include <memory>
 
 #include <nexa/memory.h>
-#include <nexa/type_tables.h>
-
-#include "utility/runtime_types.h"
 
 namespace utility {
 namespace {
@@ -34,35 +31,32 @@ std::size_t block_size_of(const playback_frame_info_& frame) {
 
 void deliver_frame(const frame_callback_t& callback, const playback_frame_info_& frame,
                    payload_owner_t owner) {
-  if (!callback) return;
+  const bool callable = callback && callback_get_call(callback.get()) != nullptr;
+  if (!callable) {
+    // Nobody takes the frame: a payload meant for the client must not be lost.
+    if (owner == payload_owner_t::client) mem_free(frame.data);
+    return;
+  }
   void* strand = callback.strand();
   if (!strand) {
     playback_frame_info_ record = frame;
     callback(&record);
     return;
   }
-  vtbl_m* strand_table = strand_type.get();
-  if (!strand_table) return;
-
   auto posted = std::make_unique<posted_frame_t>();
   posted->frame = frame;
   posted->client_takes_payload = owner == payload_owner_t::client;
   if (owner == payload_owner_t::component && frame.data) {
-    auto* copy = static_cast<std::uint8_t*>(mem_zalloc(block_size_of(frame)));
-    if (!copy) return;
-    std::memcpy(copy, frame.data, static_cast<std::size_t>(frame.length));
-    posted->frame.data = copy;
+    posted->frame.data = static_cast<std::uint8_t*>(mem_zalloc(block_size_of(frame)));
+    if (!posted->frame.data) return;
+    std::memcpy(posted->frame.data, frame.data, static_cast<std::size_t>(frame.length));
   }
   // Runs on the client's strand, so it calls the client's function directly.
-  auto call = nexa::callback_t<void()>::bind(
-      [client = callback, posted = std::move(posted)]() mutable {
-        const auto function = reinterpret_cast<void (*)(void*, playback_frame_info_*)>(
-            callback_get_call(client.get()));
-        if (!function) return;
-        posted->called = true;
-        function(callback_get_extra(client.get()), &posted->frame);
-      });
-  nexa::slot<void (*)(void*, callback_m*)>(strand_table, 0)(strand, call.get());
+  nexa::post_to_strand(strand, [client = callback, posted = std::move(posted)]() mutable {
+    if (!callback_get_call(client.get())) return;  // reset meanwhile: the payload goes with us
+    posted->called = true;
+    client(&posted->frame);
+  });
 }
 
 }  // namespace utility

@@ -16,7 +16,7 @@ using frame_callback_t = nexa::callback_t<void(playback_frame_info_*)>;
 
 enum class payload_owner_t {
   component,  // the component keeps the payload (and frees it after this returns)
-  client,     // the payload passes to the client with the call
+  client,     // the payload passes to the client with the call (freed here if nobody calls)
 };
 
 void deliver_frame(const frame_callback_t& callback, const playback_frame_info_& frame,

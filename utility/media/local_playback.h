@@ -11,12 +11,12 @@
 #include <thread>
 
 #include <nexa/bio_base.h>
-#include <nexa/object_holder.h>
+#include <nexa/types/event.h>
+#include <nexa/types/mutex.h>
 
 #include "utility/media/frame_delivery.h"
 #include "utility/media/frame_queue.h"
 #include "utility/media/playback_manage.h"
-#include "utility/runtime_types.h"
 
 namespace utility {
 
@@ -28,9 +28,6 @@ inline constexpr std::size_t kPullReadAhead = 40;
 // The state of an open recording: made by open, destroyed by close.
 class local_playback_impl {
  public:
-  using mutex_holder_t = nexa::object_holder_t<mutex_type, 3>;
-  using event_holder_t = nexa::object_holder_t<event_type, 3>;
-
   local_playback_impl() = default;
   ~local_playback_impl();
   local_playback_impl(const local_playback_impl&) = delete;
@@ -53,8 +50,6 @@ class local_playback_impl {
   bool on_playback_thread() const;
 
  private:
-  class reader_lock_t;
-
   void run();
   void sleep_ms(std::int32_t milliseconds);
   std::uint64_t relative(std::uint64_t time);
@@ -85,8 +80,8 @@ class local_playback_impl {
   bool end_mark_ = false;
 
   std::thread thread_;
-  mutex_holder_t mutex_;  // guards the reader (recursive)
-  event_holder_t event_;  // wakes the paused thread
+  nexa::mutex_holder_t mutex_;  // guards the reader (recursive)
+  nexa::event_holder_t event_;  // wakes the paused thread
   std::atomic<bool> running_{true};
   std::atomic<bool> paused_{false};
   // Lets close cut a pacing wait short.

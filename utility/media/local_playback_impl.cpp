@@ -20,9 +20,8 @@ std::int32_t local_playback_impl::open(const char* path, playback_file_info& inf
   mode_ = mode;
   base_time_ = reader_->first_frame_time();
 
-  if (!waited_type(mutex_type) || !waited_type(event_type)) return status::not_ready;
-  mutex_ = mutex_holder_t::create();
-  event_ = event_holder_t::create();
+  mutex_ = nexa::mutex_holder_t::create();
+  event_ = nexa::event_holder_t::create();
   if (!mutex_ || !event_) return status::not_ready;
 
   paused_ = true;
@@ -33,7 +32,7 @@ std::int32_t local_playback_impl::open(const char* path, playback_file_info& inf
 
 void local_playback_impl::close() {
   running_ = false;
-  if (event_) event_.call<std::uint8_t>(1);  // a paused thread wakes up and ends
+  if (event_) event_.set();  // a paused thread wakes up and ends
   {
     std::lock_guard<std::mutex> lock(sleep_lock_);
     sleep_wake_.notify_all();
@@ -73,7 +72,7 @@ frame_callback_t local_playback_impl::callback() const {
 void local_playback_impl::play() {
   if (mode_ != kThreadMode) return;
   paused_ = false;
-  event_.call<std::uint8_t>(1);
+  event_.set();
 }
 
 void local_playback_impl::pause() {

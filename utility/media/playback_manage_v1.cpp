@@ -2,11 +2,10 @@
 #include <regex>
 #include <string>
 
-#include <nexa/type_tables.h>
+#include <nexa/types/times.h>
 
 #include "rkv/format.h"
 #include "utility/media/playback_manage_versions.h"
-#include "utility/runtime_types.h"
 #include "utility/status_codes.h"
 
 namespace utility {
@@ -25,9 +24,7 @@ std::int64_t time_text_seconds(const char (&field)[rkv::kTimeTextSize]) {
       R"(\d{4}-(\d{2}|\d{1})-(\d{2}|\d{1})\s(\d{2}|\d{1}):(\d{2}|\d{1}):(\d{2}|\d{1}))");
   const std::string text(field, strnlen(field, sizeof field));
   if (text.empty() || !std::regex_match(text, pattern)) return -1;
-  vtbl_m* times = waited_type(times_type);
-  if (!times) return -1;
-  return nexa::slot<std::int64_t (*)(const char*)>(times, 1)(text.c_str());
+  return nexa::times::parse_time(text.c_str());
 }
 
 std::uint64_t duration_from_texts(const rkv::RkVideoFileHead_V1& head) {

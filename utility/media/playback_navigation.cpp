@@ -1,10 +1,10 @@
 // Pull-mode reading, seeking and single-frame steps.
 #include <cmath>
+#include <mutex>
 
 #include <nexa/memory.h>
 
 #include "utility/media/local_playback.h"
-#include "utility/media/playback_lock.h"
 
 namespace utility {
 namespace {
@@ -15,7 +15,7 @@ bool video_or_info(std::int32_t type) { return type == 0 || type == 1 || type ==
 
 bool local_playback_impl::read_frame(playback_frame_info_* record) {
   if (mode_ != kPullMode || !record) return false;
-  reader_lock_t lock(mutex_);
+  std::lock_guard<nexa::mutex_holder_t> lock(mutex_);
   base_time();
   if (video_queue_.empty() && other_queue_.empty()) {
     while (!end_mark_ && video_queue_.size() + other_queue_.size() < kPullReadAhead) {
@@ -46,7 +46,7 @@ bool local_playback_impl::read_frame(playback_frame_info_* record) {
 
 void local_playback_impl::seek(double percent) {
   if (!(percent >= 0.0 && percent <= 100.0)) return;
-  reader_lock_t lock(mutex_);
+  std::lock_guard<nexa::mutex_holder_t> lock(mutex_);
   if (percent != 100.0) end_mark_ = false;
   clear_pull_queues();
   reader_->seek_percent(percent);
@@ -110,7 +110,7 @@ void local_playback_impl::step(std::int32_t direction) {
 // last, which alone is marked for display.
 void local_playback_impl::step_back() {
   clear_pull_queues();
-  reader_lock_t lock(mutex_);
+  std::lock_guard<nexa::mutex_holder_t> lock(mutex_);
   if (step_list_.size() > 3) {
     step_list_.drop_back();
     if (step_list_.size() > 3) {
@@ -140,7 +140,7 @@ void local_playback_impl::step_back() {
 
 // Delivers the frames up to and including the next type-0 frame; only that one is shown.
 void local_playback_impl::step_forward() {
-  reader_lock_t lock(mutex_);
+  std::lock_guard<nexa::mutex_holder_t> lock(mutex_);
   step_list_.clear();
   clear_pull_queues();
   playback_frame_info_ frame{};

@@ -1,12 +1,12 @@
 // Thread mode: the playback thread delivers frames to the client's callback at the pace of
 // their timestamps.
 #include <chrono>
+#include <mutex>
 
 #include <nexa/memory.h>
 
 #include "utility/media/local_playback.h"
 #include "utility/media/pacing.h"
-#include "utility/media/playback_lock.h"
 
 namespace utility {
 
@@ -20,13 +20,13 @@ void local_playback_impl::sleep_ms(std::int32_t milliseconds) {
 void local_playback_impl::run() {
   while (running_) {
     // A wake-up left over from an earlier play is not a reason to go on while paused.
-    while (paused_ && running_) event_.call<std::int32_t>(0, -1);
+    while (paused_ && running_) event_.wait(nexa::event_type::wait_forever);
     if (!running_) break;
 
     playback_frame_info_ frame{};
     bool have_frame = false;
     {
-      reader_lock_t lock(mutex_);
+      std::lock_guard<nexa::mutex_holder_t> lock(mutex_);
       have_frame = reader_->read_next(&frame, true);
       if (!have_frame) paused_ = true;
       base_time();

@@ -85,10 +85,12 @@ void read_window_t::collapse() {
 
 bool read_window_t::reach(std::int64_t target) {
   // Far jumps reload the window around the target instead of reading everything between.
-  if (target > later_.end + kHalfSize || target < earlier_.start - kHalfSize) {
-    const std::int64_t start = std::max(data_start_, target - kHalfSize);
-    return load_pair(start);
+  // Forward, the window starts at the target; backward (and at the very end), it ends there,
+  // which is where a backward search goes on.
+  if (target > later_.end + kHalfSize) {
+    return load_pair(target < data_end_ ? target : std::max(data_start_, target - kHalfSize));
   }
+  if (target < earlier_.start - kHalfSize) return load_pair(std::max(data_start_, target - kHalfSize));
   while (target > later_.end) {
     if (!load_forward()) return false;
   }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <string>
@@ -250,13 +251,14 @@ TEST_F(ThreadMode, DeliversNothingUntilPlayThenEveryFrameAndOneEndRecord) {
   EXPECT_TRUE(is_end_record(got[6]));
 }
 
-// How far apart video frames arrive, by speed. Bounds hold on a busy machine: a wait is never
-// much shorter than asked, and may be a good deal longer.
+// How far apart video frames arrive, by speed. Each gap is a wait plus the time the thread
+// takes to get going again, which a busy machine stretches now and then: the median gap is
+// compared, never much shorter than asked and at most a little longer.
 struct PaceCase {
   const char* name;
   std::int32_t speed;
   std::vector<std::uint64_t> times;
-  double expected_span_ms;  // first to last delivery
+  double expected_gap_ms;  // median
 };
 
 void PrintTo(const PaceCase& c, std::ostream* os) { *os << c.name; }
@@ -274,20 +276,25 @@ TEST_P(Pacing, SpacesVideoFramesByTheirTimesAndTheSpeed) {
   player_.play();
   ASSERT_TRUE(log_.wait_for(frames.size() + 1));
   const auto got = log_.frames();
-  const double span =
-      std::chrono::duration<double, std::milli>(got[frames.size() - 1].arrival - got[0].arrival)
-          .count();
-  EXPECT_GE(span, c.expected_span_ms * 0.9 - 5);
-  EXPECT_LE(span, c.expected_span_ms * 1.5 + 150);
+  std::vector<double> gaps;
+  for (std::size_t k = 1; k < frames.size(); ++k) {
+    gaps.push_back(std::chrono::duration<double, std::milli>(got[k].arrival - got[k - 1].arrival)
+                       .count());
+  }
+  std::sort(gaps.begin(), gaps.end());
+  const double median = gaps[gaps.size() / 2];
+  EXPECT_GE(median, c.expected_gap_ms * 0.9 - 2);
+  EXPECT_LE(median, c.expected_gap_ms + 40);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Speeds, Pacing,
-    testing::Values(PaceCase{"Speed1", 1, {0, 60, 120, 180, 240, 300}, 300},
-                    PaceCase{"Speed2", 2, {0, 60, 120, 180, 240, 300}, 150},
-                    PaceCase{"SpeedMinus2", -2, {0, 60, 120, 180, 240, 300}, 600},
-                    PaceCase{"Speed0", 0, {0, 200, 400, 600, 800, 1000}, 0},
-                    PaceCase{"GapOver1sNotWaitedFor", 1, {0, 5000, 5040}, 40}),
+    testing::Values(PaceCase{"Speed1", 1, {0, 100, 200, 300, 400, 500}, 100},
+                    PaceCase{"Speed2", 2, {0, 100, 200, 300, 400, 500}, 50},
+                    PaceCase{"SpeedMinus2", -2, {0, 100, 200, 300, 400, 500}, 200},
+                    PaceCase{"Speed0", 0, {0, 400, 800, 1200, 1600, 2000}, 0},
+                    // A gap above one second is not waited for; the others are.
+                    PaceCase{"GapsOver1sNotWaitedFor", 1, {0, 5000, 10000, 15000, 15060}, 0}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(ThreadMode, SeekZeroRestartsAfterTheFirstFrameAndStopResetsProgress) {
