@@ -26,10 +26,17 @@ std::uint32_t record_size(std::uint32_t length) {
 }  // namespace
 
 local_record_t::~local_record_t() {
-  if (open_) finalise();
+  if (!open_) return;
+  try {
+    finalise();
+  } catch (...) {
+    // Out of memory while completing the file: the recording stays as a never-closed one,
+    // which the converter still reads.
+  }
 }
 
 std::int32_t local_record_t::open(const record_open_params& params) {
+  std::lock_guard lock(mutex_);
   if (open_) return status::not_ready;
 
   // Every open starts a fresh recording: nothing of an earlier file carries over.
@@ -132,6 +139,7 @@ bool local_record_t::write_record(std::uint32_t type, std::uint64_t rel,
 
 std::int32_t local_record_t::set_params_a(std::uint32_t p1, std::uint32_t p2, std::uint32_t p3,
                                           std::uint32_t p4) {
+  std::lock_guard lock(mutex_);
   if (!open_) return status::not_ready;
   head_.stream_param_1 = p1;
   head_.stream_param_2 = p2;
@@ -141,6 +149,7 @@ std::int32_t local_record_t::set_params_a(std::uint32_t p1, std::uint32_t p2, st
 }
 
 std::int32_t local_record_t::set_params_b(std::uint32_t p6, std::uint32_t p7, std::uint32_t p5) {
+  std::lock_guard lock(mutex_);
   if (!open_) return status::not_ready;
   head_.stream_param_6 = p6;
   head_.stream_param_7 = p7;
@@ -149,6 +158,7 @@ std::int32_t local_record_t::set_params_b(std::uint32_t p6, std::uint32_t p7, st
 }
 
 std::int32_t local_record_t::close() {
+  std::lock_guard lock(mutex_);
   if (!open_) return status::not_ready;
   return finalise();
 }

@@ -6,6 +6,9 @@
 // A failed write is never reported as success: the frame's write_frame, every later one and
 // close return cannot_create, and closing cuts the file back to its last complete record and
 // completes it there, so what reached the disk stays a readable recording.
+//
+// Every operation takes the recorder's mutex, so a client that closes while another thread is
+// still writing gets whole records and a consistent end, never a torn one.
 #include <cstdint>
 #include <mutex>
 #include <string>

@@ -95,7 +95,7 @@ TEST(LocalRecord, IndexMatchesTheWorkedExamples) {
     std::uint64_t n = 0;
     for (std::uint64_t t = 0; t <= c.until; t += c.step, ++n) {
       const std::int16_t type = t == 0 ? c.first_type : (n % 2 ? c.other_type_odd : c.other_type_even);
-      ASSERT_EQ(rec.write(type, kBase + t, make_payload(100 + n % 7, 1)), status::ok);
+      ASSERT_EQ(rec.write(type, kBase + t, make_payload(100 + static_cast<std::size_t>(n % 7), 1)), status::ok);
     }
     ASSERT_EQ(rec.close(), status::ok);
     const auto file = rectest::parse_v3(path);

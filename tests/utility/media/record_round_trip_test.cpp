@@ -37,7 +37,7 @@ std::vector<Sent> camera_frames() {
     if (type == 0) key_seen = false;
     if (type == 1) key_seen = true;
     const std::int32_t played = type == 1 ? 1 : (type == 5 || type == 6) ? 2 : 0;
-    const std::size_t length = i % 97 == 5 ? 1'200'001 + i : 200 + (i * 37) % 3001;
+    const auto length = static_cast<std::size_t>(i % 97 == 5 ? 1'200'001 + i : 200 + (i * 37) % 3001);
     frames.push_back({type, stored, played, i * 40,
                       rkvtools::make_payload(length, static_cast<std::uint8_t>(i))});
   }
@@ -99,7 +99,7 @@ TEST(RecordRoundTrip, PlayersAndTheConverterReadBackWhatWasRecorded) {
     ASSERT_NE(reader.reader, nullptr);
     ASSERT_TRUE(reader.reader->seek_percent(percent));
     const auto t = static_cast<std::uint64_t>(double(frames.back().rel) * percent / 100.0);
-    const std::uint32_t entry = file.index[std::min<std::size_t>(t / 3000, file.index.size() - 1)];
+    const std::uint32_t entry = file.index[static_cast<std::size_t>(std::min<std::uint64_t>(t / 3000, file.index.size() - 1))];
     playback_frame_info_ record{};
     ASSERT_TRUE(reader.reader->read_next(&record, false));
     const auto at = std::find_if(file.records.begin(), file.records.end(),
