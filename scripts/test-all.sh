@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up the machine, then builds and runs every test: Linux (plain, with ASan + UBSan, and
-# the multithreaded parts (nexa, the conversion job) with TSan), the fuzz targets for a bounded time, and the 32-bit Windows cross
+# the multithreaded parts (nexa, the conversion job, the socket library and the device search)
+# with TSan), the fuzz targets for a bounded time, and the 32-bit Windows cross
 # build under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -23,11 +24,15 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 
 # The window tests stay out: Qt's own atomics are not instrumented, so TSan reports its signal
 # plumbing, not our code.
-step "nexa and conversion job tests with ThreadSanitizer"
+step "nexa, conversion job, socket library and device search tests with ThreadSanitizer"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRW_SANITIZE=thread >/dev/null
-cmake --build build-tsan --target nexa_tests converter_job_tests
+cmake --build build-tsan --target nexa_tests converter_job_tests companion_tests \
+  utility_network_tests device_search_netns_tests
 TSAN_OPTIONS=halt_on_error=1 build-tsan/bin/nexa_tests
 TSAN_OPTIONS=halt_on_error=1 build-tsan/bin/converter_job_tests
+TSAN_OPTIONS=halt_on_error=1 build-tsan/bin/companion_tests
+TSAN_OPTIONS=halt_on_error=1 build-tsan/bin/utility_network_tests
+TSAN_OPTIONS=halt_on_error=1 build-tsan/bin/device_search_netns_tests
 
 step "Fuzz targets, ${fuzz_seconds} s each"
 ./scripts/fuzz.sh "$fuzz_seconds"

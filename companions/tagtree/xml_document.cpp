@@ -282,17 +282,21 @@ void* find_child(void*, void* node, const char* name) {
 nexa::type_tables_t<TAGTREE_SLOT_COUNT> tables;
 
 [[maybe_unused]] const bool registered = [] {
-  using nexa::as_slot;
+  namespace x = tagtree::xml;
   nexa::register_type<xml_doc_t>(
       tables, TAGTREE_XML_UID,
-      {as_slot(&parse), as_slot(&to_text), as_slot(&root), as_slot(&create_root),
-       as_slot(&get_int), as_slot(&get_int64), as_slot(&get_double), as_slot(&get_bool),
-       as_slot(&get_text), as_slot(&get_name), as_slot(&get_attribute), as_slot(&set_attribute),
-       as_slot(&set_text), as_slot(&set_double), as_slot(&set_int), as_slot(&set_bool),
-       as_slot(&load_file), as_slot(&save_file), as_slot(&first_child), as_slot(&next_sibling),
-       as_slot(&previous_sibling), as_slot(&last_child), as_slot(&child_count),
-       as_slot(&add_child), as_slot(&remove_child), as_slot(&parent), as_slot(&next_named),
-       as_slot(&clear), as_slot(&find_child)});
+      {x::parse.fill(&parse), x::to_text.fill(&to_text), x::root.fill(&root),
+       x::create_root.fill(&create_root), x::get_int.fill(&get_int),
+       x::get_int64.fill(&get_int64), x::get_double.fill(&get_double),
+       x::get_bool.fill(&get_bool), x::get_text.fill(&get_text), x::get_name.fill(&get_name),
+       x::get_attribute.fill(&get_attribute), x::set_attribute.fill(&set_attribute),
+       x::set_text.fill(&set_text), x::set_double.fill(&set_double), x::set_int.fill(&set_int),
+       x::set_bool.fill(&set_bool), x::load_file.fill(&load_file), x::save_file.fill(&save_file),
+       x::first_child.fill(&first_child), x::next_sibling.fill(&next_sibling),
+       x::previous_sibling.fill(&previous_sibling), x::last_child.fill(&last_child),
+       x::child_count.fill(&child_count), x::add_child.fill(&add_child),
+       x::remove_child.fill(&remove_child), x::parent.fill(&parent),
+       x::next_named.fill(&next_named), x::clear.fill(&clear), x::find_child.fill(&find_child)});
   return true;
 }();
 

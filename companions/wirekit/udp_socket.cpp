@@ -15,6 +15,7 @@
 
 #include <nexa/nexa.h>
 #include <nexa/strand.h>
+#include <nexa/types/strand.h>
 
 #include "companions/wirekit/deliver.h"
 #include "companions/wirekit/include/wirekit/udp_socket.h"
@@ -24,8 +25,7 @@ namespace {
 namespace asio = boost::asio;
 using udp = asio::ip::udp;
 
-nexa::type_binding_t strand_type{NEXA_STRAND_UID};
-using strand_holder_t = nexa::object_holder_t<strand_type, 3>;
+using nexa::strand_holder_t;
 
 bool names_any_address(const char* local) {
   return !local || !*local || std::strcmp(local, "0.0.0.0") == 0 ||
@@ -189,12 +189,7 @@ class socket_state_t : public std::enable_shared_from_this<socket_state_t> {
   }
 
   void attach_strand(void* strand) {
-    strand_holder_t held;
-    if (strand) {
-      strand_holder_t borrowed(strand);
-      held = borrowed;  // the copy retains
-      borrowed.detach();
-    }
+    strand_holder_t held = strand_holder_t::retained(strand);
     std::lock_guard<std::mutex> hold(lock_);
     if (shut_down_) return;
     std::swap(strand_, held);
@@ -347,7 +342,10 @@ class socket_state_t : public std::enable_shared_from_this<socket_state_t> {
     if (failure || !target || !sender) return;
     char* text = mem_strdup(sender->address().to_string().c_str());
     if (!text) return;
-    if (!wirekit::deliver(target.get(), text, static_cast<std::intptr_t>(sender->port()),
+    // Handed on as a plain pointer: the handler owns the block, so a posted call must carry
+    // the block itself, not a copy of its characters.
+    if (!wirekit::deliver(target.get(), static_cast<void*>(text),
+                          static_cast<std::intptr_t>(sender->port()),
                           static_cast<std::int32_t>(bytes))) {
       mem_free(text);
     }
@@ -481,18 +479,21 @@ struct socket_tables_t {
 socket_tables_t tables;
 
 [[maybe_unused]] const bool registered = [] {
-  using nexa::as_slot;
+  namespace u = wirekit::udp;
   vtbl_m* control = &tables.control.table;
   *control = vtbl_m{_bio_hash_uid_(WIREKIT_CONTROL_UID), nullptr, nullptr};
-  tables.control.slots[WIREKIT_LOCAL_PORT] = as_slot(&local_port);
-  tables.control.slots[WIREKIT_OUTSTANDING_RECEIVES] = as_slot(&outstanding_receives);
-  tables.control.slots[WIREKIT_ATTACH_STRAND] = as_slot(&attach_strand);
-  tables.control.slots[WIREKIT_SHUTDOWN] = as_slot(&shutdown);
+  tables.control.slots[WIREKIT_LOCAL_PORT] = u::local_port.fill(&local_port);
+  tables.control.slots[WIREKIT_OUTSTANDING_RECEIVES] =
+      u::outstanding_receives.fill(&outstanding_receives);
+  tables.control.slots[WIREKIT_ATTACH_STRAND] = u::attach_strand.fill(&attach_strand);
+  tables.control.slots[WIREKIT_SHUTDOWN] = u::shutdown.fill(&shutdown);
   nexa::register_type<udp_socket_t>(
       tables.type, WIREKIT_UDP_SOCKET_UID,
-      {as_slot(&send_to), as_slot(&receive), as_slot(&open_broadcast), as_slot(&open_multicast),
-       as_slot(&set_receive_buffer), as_slot(&open_socket), as_slot(&close_socket),
-       as_slot(&set_sent_handler), as_slot(&set_received_handler)});
+      {u::send_to.fill(&send_to), u::receive.fill(&receive),
+       u::open_broadcast.fill(&open_broadcast), u::open_multicast.fill(&open_multicast),
+       u::set_receive_buffer.fill(&set_receive_buffer), u::open_socket.fill(&open_socket),
+       u::close_socket.fill(&close_socket), u::set_sent_handler.fill(&set_sent_handler),
+       u::set_received_handler.fill(&set_received_handler)});
   _bio_append_vtbl_(&tables.type.self.table, control);
   return true;
 }();

@@ -20,15 +20,15 @@ class TagtreeTest : public ::testing::Test {
 TEST_F(TagtreeTest, BuildsADocumentThatReadsBackElementByElement) {
   xml_doc_t doc;
   ASSERT_TRUE(doc);
-  void* root = doc.call<void*>(TAGTREE_CREATE_ROOT, "Message", "1.0", "utf-8", "");
+  void* root = doc.call(tagtree::xml::create_root, "Message", "1.0", "utf-8", "");
   ASSERT_NE(root, nullptr);
   void* order = doc.add(root, "Order", "DevConfig");
   ASSERT_NE(order, nullptr);
-  EXPECT_EQ(doc.call<void*>(TAGTREE_PARENT, order), root);
-  EXPECT_EQ(doc.call<void*>(TAGTREE_PARENT, root), nullptr);
+  EXPECT_EQ(doc.call(tagtree::xml::parent, order), root);
+  EXPECT_EQ(doc.call(tagtree::xml::parent, root), nullptr);
   void* empty = doc.add(root, "IP", nullptr);
   void* number = doc.add(root, "UpdateType", nullptr);
-  doc.call<void>(TAGTREE_SET_INT, number, std::int32_t{-42});
+  doc.call(tagtree::xml::set_int, number, std::int32_t{-42});
   doc.add(root, "Text", "a<b & \"c\"");
 
   const std::string text = doc.to_text();
@@ -38,17 +38,17 @@ TEST_F(TagtreeTest, BuildsADocumentThatReadsBackElementByElement) {
   ASSERT_EQ(back.parse(text.c_str()), 1) << text;
   void* r = back.root();
   ASSERT_NE(r, nullptr);
-  EXPECT_EQ(xml_doc_t::take(back.call<char*>(TAGTREE_GET_NAME, r)), "Message");
+  EXPECT_EQ(xml_doc_t::take(back.call(tagtree::xml::get_name, r)), "Message");
   EXPECT_EQ(back.text(back.find(r, "Order")), "DevConfig");
   EXPECT_EQ(back.text(back.find(r, "IP")), "(null)") << "an element added without text has none";
   EXPECT_EQ(back.get_int(back.find(r, "UpdateType"), 7), -42);
   EXPECT_EQ(back.text(back.find(r, "Text")), "a<b & \"c\"");
-  EXPECT_EQ(back.call<std::int32_t>(TAGTREE_CHILD_COUNT, r), 4);
+  EXPECT_EQ(back.call(tagtree::xml::child_count, r), 4);
   // Children come in the order they were added.
   std::string names;
-  for (void* child = back.call<void*>(TAGTREE_FIRST_CHILD, r); child;
-       child = back.call<void*>(TAGTREE_NEXT_SIBLING, child)) {
-    names += xml_doc_t::take(back.call<char*>(TAGTREE_GET_NAME, child)) + ",";
+  for (void* child = back.call(tagtree::xml::first_child, r); child;
+       child = back.call(tagtree::xml::next_sibling, child)) {
+    names += xml_doc_t::take(back.call(tagtree::xml::get_name, child)) + ",";
   }
   EXPECT_EQ(names, "Order,IP,UpdateType,Text,");
   EXPECT_EQ(empty != nullptr, true);
@@ -100,22 +100,22 @@ TEST_F(TagtreeTest, AttributesAndFilesRoundTrip) {
                      ".xml");
   {
     xml_doc_t doc;
-    void* root = doc.call<void*>(TAGTREE_CREATE_ROOT, "Table", "", "", "");
+    void* root = doc.call(tagtree::xml::create_root, "Table", "", "", "");
     ASSERT_NE(root, nullptr);
     void* row = doc.add(root, "Row", "x");
-    EXPECT_EQ(doc.call<std::uint8_t>(TAGTREE_SET_ATTRIBUTE, row, "name", "cam 1"), 1);
+    EXPECT_EQ(doc.call(tagtree::xml::set_attribute, row, "name", "cam 1"), 1);
     EXPECT_EQ(doc.to_text().rfind("<Table>", 0), 0u) << "no declaration without its values";
-    ASSERT_EQ(doc.call<std::int32_t>(TAGTREE_SAVE_FILE, path.string().c_str()), 1);
+    ASSERT_EQ(doc.call(tagtree::xml::save_file, path.string().c_str()), 1);
   }
   xml_doc_t back;
-  ASSERT_EQ(back.call<std::int32_t>(TAGTREE_LOAD_FILE, path.string().c_str()), 1);
+  ASSERT_EQ(back.call(tagtree::xml::load_file, path.string().c_str()), 1);
   void* row = back.find(back.root(), "Row");
-  EXPECT_EQ(xml_doc_t::take(back.call<char*>(TAGTREE_GET_ATTRIBUTE, row, "name")), "cam 1");
-  EXPECT_EQ(xml_doc_t::take(back.call<char*>(TAGTREE_GET_ATTRIBUTE, row, "none")), "(null)");
-  EXPECT_EQ(back.call<std::uint8_t>(TAGTREE_REMOVE_CHILD, back.root(), row), 1);
+  EXPECT_EQ(xml_doc_t::take(back.call(tagtree::xml::get_attribute, row, "name")), "cam 1");
+  EXPECT_EQ(xml_doc_t::take(back.call(tagtree::xml::get_attribute, row, "none")), "(null)");
+  EXPECT_EQ(back.call(tagtree::xml::remove_child, back.root(), row), 1);
   EXPECT_EQ(back.find(back.root(), "Row"), nullptr);
   std::filesystem::remove(path);
-  EXPECT_EQ(back.call<std::int32_t>(TAGTREE_LOAD_FILE, path.string().c_str()), 0);
+  EXPECT_EQ(back.call(tagtree::xml::load_file, path.string().c_str()), 0);
 }
 
 }  // namespace

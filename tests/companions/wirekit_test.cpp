@@ -11,15 +11,14 @@
 #include <vector>
 
 #include <nexa/nexa.h>
-#include <nexa/strand.h>
+#include <nexa/types/strand.h>
 #include <wirekit/udp_socket.h>
 
 namespace {
 
 nexa::type_binding_t socket_type{WIREKIT_UDP_SOCKET_UID};
-nexa::type_binding_t strand_type{NEXA_STRAND_UID};
 using socket_holder_t = nexa::object_holder_t<socket_type, WIREKIT_SLOT_COUNT>;
-using strand_holder_t = nexa::object_holder_t<strand_type, 3>;
+using nexa::strand_holder_t;
 
 constexpr auto kPatience = std::chrono::seconds(5);
 
@@ -52,22 +51,22 @@ class Socket {
   explicit Socket(std::nullptr_t) {}
   explicit operator bool() const { return static_cast<bool>(s_); }
   void* get() const { return s_.get(); }
-  template <class R, class... A>
-  R call(int k, A... args) const {
-    return s_.call<R>(static_cast<std::size_t>(k), args...);
+  template <class Slot, class... A>
+  auto call(Slot slot, A... args) const {
+    return s_.call(slot, args...);
   }
-  template <class R, class... A>
-  R control(int k, A... args) const {
+  template <class Slot, class... A>
+  auto control(Slot slot, A... args) const {
     vtbl_m* table = _bio_query_vtbl_(socket_type.get(), WIREKIT_CONTROL_UID);
-    return nexa::slot<R (*)(void*, A...)>(table, static_cast<std::size_t>(k))(s_.get(), args...);
+    return slot.of(table)(s_.get(), args...);
   }
-  std::uint16_t port() const { return control<std::uint16_t>(WIREKIT_LOCAL_PORT); }
+  std::uint16_t port() const { return control(wirekit::udp::local_port); }
   void send(std::uint16_t to, const std::string& data, callback_m* done = nullptr) const {
-    call<void>(WIREKIT_SEND_TO, "127.0.0.1", to, static_cast<const void*>(data.data()),
+    call(wirekit::udp::send_to, "127.0.0.1", to, static_cast<const void*>(data.data()),
                static_cast<std::int32_t>(data.size()), done);
   }
   void receive(void* buffer, std::int32_t cap, callback_m* done = nullptr) const {
-    call<void>(WIREKIT_RECEIVE, buffer, cap, done);
+    call(wirekit::udp::receive, buffer, cap, done);
   }
 
  private:
@@ -87,8 +86,7 @@ void set_handlers(const Socket& socket, Events& events) {
         }
         mem_free(sender);
         events.changed.notify_all();
-        nexa::slot<void (*)(void*, void*, std::int32_t, callback_m*)>(socket_type.get(),
-                                                                       WIREKIT_RECEIVE)(
+        wirekit::udp::receive.of(socket_type.get())(
             s, events.buffer, static_cast<std::int32_t>(sizeof events.buffer), nullptr);
       });
   auto sent = nexa::callback_t<void(std::int32_t, std::int32_t)>::bind(
@@ -100,8 +98,8 @@ void set_handlers(const Socket& socket, Events& events) {
         }
         events.changed.notify_all();
       });
-  socket.call<void>(WIREKIT_SET_RECEIVED_HANDLER, received.get());
-  socket.call<void>(WIREKIT_SET_SENT_HANDLER, sent.get());
+  socket.call(wirekit::udp::set_received_handler, received.get());
+  socket.call(wirekit::udp::set_sent_handler, sent.get());
 }
 
 class WirekitTest : public ::testing::Test {
@@ -120,14 +118,14 @@ TEST_F(WirekitTest, DatagramsArriveWithTheirSenderOnTheAttachedStrand) {
   Socket a;
   Socket b;
   ASSERT_TRUE(a && b);
-  for (const Socket* s : {&a, &b}) s->control<void>(WIREKIT_ATTACH_STRAND, strand.get());
+  for (const Socket* s : {&a, &b}) s->control(wirekit::udp::attach_strand, strand.get());
   set_handlers(a, events);
   set_handlers(b, events);
-  ASSERT_EQ(a.call<std::uint8_t>(WIREKIT_OPEN_SOCKET, "127.0.0.1", std::uint16_t{0}), 1);
-  ASSERT_EQ(b.call<std::uint8_t>(WIREKIT_OPEN_BROADCAST, "127.0.0.1", std::uint16_t{0}), 1);
+  ASSERT_EQ(a.call(wirekit::udp::open_socket, "127.0.0.1", std::uint16_t{0}), 1);
+  ASSERT_EQ(b.call(wirekit::udp::open_broadcast, "127.0.0.1", std::uint16_t{0}), 1);
   ASSERT_NE(b.port(), 0);
   b.receive(events.buffer, static_cast<std::int32_t>(sizeof events.buffer));
-  EXPECT_EQ(b.control<std::int32_t>(WIREKIT_OUTSTANDING_RECEIVES), 1);
+  EXPECT_EQ(b.control(wirekit::udp::outstanding_receives), 1);
 
   a.send(b.port(), "first");
   a.send(b.port(), std::string("with\0nul", 8));
@@ -159,7 +157,7 @@ TEST_F(WirekitTest, AReceiveWithItsOwnCallbackReportsBytesOrTheFailure) {
 
   Socket a;
   Socket b;
-  ASSERT_EQ(b.call<std::uint8_t>(WIREKIT_OPEN_SOCKET, "localhost", std::uint16_t{0}), 1);
+  ASSERT_EQ(b.call(wirekit::udp::open_socket, "localhost", std::uint16_t{0}), 1);
   b.receive(events.buffer, 4, done.get());
   a.send(b.port(), "longer than four");
   ASSERT_TRUE(events.wait_for([&] { return events.done_results.size() == 4; }));
@@ -168,7 +166,7 @@ TEST_F(WirekitTest, AReceiveWithItsOwnCallbackReportsBytesOrTheFailure) {
   EXPECT_EQ(std::string(events.buffer, 4), "long");
 
   b.receive(events.buffer, 16, done.get());
-  b.call<void>(WIREKIT_CLOSE_SOCKET);
+  b.call(wirekit::udp::close_socket);
   ASSERT_TRUE(events.wait_for([&] { return events.done_results.size() == 6; }));
   EXPECT_NE(events.done_results[4], 0) << "closing ends the pending receive with an error";
 }
@@ -179,12 +177,12 @@ TEST_F(WirekitTest, NothingIsDeliveredAfterShutdownOrTheLastRelease) {
   auto b = std::make_unique<Socket>();
   ASSERT_TRUE(*b);
   set_handlers(*b, events);
-  ASSERT_EQ(b->call<std::uint8_t>(WIREKIT_OPEN_SOCKET, "127.0.0.1", std::uint16_t{0}), 1);
+  ASSERT_EQ(b->call(wirekit::udp::open_socket, "127.0.0.1", std::uint16_t{0}), 1);
   const std::uint16_t port = b->port();
   b->receive(events.buffer, static_cast<std::int32_t>(sizeof events.buffer));
   a.send(port, "before");
   ASSERT_TRUE(events.wait_for([&] { return events.received.size() == 1; }));
-  b->control<void>(WIREKIT_SHUTDOWN);
+  b->control(wirekit::udp::shutdown);
   a.send(port, "after");
   b->send(port, "own send");
   EXPECT_FALSE(events.wait_for(
@@ -194,7 +192,7 @@ TEST_F(WirekitTest, NothingIsDeliveredAfterShutdownOrTheLastRelease) {
   // The last release stops the events of a socket that still has a receive queued.
   Socket d;
   set_handlers(d, events);
-  ASSERT_EQ(d.call<std::uint8_t>(WIREKIT_OPEN_SOCKET, "127.0.0.1", std::uint16_t{0}), 1);
+  ASSERT_EQ(d.call(wirekit::udp::open_socket, "127.0.0.1", std::uint16_t{0}), 1);
   const std::uint16_t d_port = d.port();
   d.receive(events.buffer, static_cast<std::int32_t>(sizeof events.buffer));
   d = Socket(nullptr);
@@ -206,7 +204,7 @@ TEST_F(WirekitTest, NothingIsDeliveredAfterShutdownOrTheLastRelease) {
 TEST_F(WirekitTest, ABurstOfAThousandAnswersIsNotDropped) {
   Events events;
   Socket listener;
-  ASSERT_EQ(listener.call<std::uint8_t>(WIREKIT_OPEN_BROADCAST, "127.0.0.1", std::uint16_t{0}), 1);
+  ASSERT_EQ(listener.call(wirekit::udp::open_broadcast, "127.0.0.1", std::uint16_t{0}), 1);
   Socket device;
   const std::string answer(1024, 'x');
   constexpr int kAnswers = 1000;
@@ -255,21 +253,21 @@ TEST_F(WirekitTest, LocalhostTakesThePortWhenFreeElseAPortOfItsOwn) {
 
 TEST_F(WirekitTest, BadArgumentsFailWithoutHarm) {
   Socket s;
-  EXPECT_EQ(s.call<std::uint8_t>(WIREKIT_OPEN_BROADCAST, "300.1.2.3", std::uint16_t{0}), 0);
-  EXPECT_EQ(s.call<std::uint8_t>(WIREKIT_OPEN_MULTICAST, "localhost", std::uint16_t{0}, "10.0.0.1"), 0)
+  EXPECT_EQ(s.call(wirekit::udp::open_broadcast, "300.1.2.3", std::uint16_t{0}), 0);
+  EXPECT_EQ(s.call(wirekit::udp::open_multicast, "localhost", std::uint16_t{0}, "10.0.0.1"), 0)
       << "not a multicast group";
-  EXPECT_EQ(s.call<std::uint8_t>(WIREKIT_OPEN_MULTICAST, "localhost", std::uint16_t{0},
+  EXPECT_EQ(s.call(wirekit::udp::open_multicast, "localhost", std::uint16_t{0},
                                  static_cast<const char*>(nullptr)),
             0);
   EXPECT_EQ(s.port(), 0);
   Events events;
   set_handlers(s, events);
-  s.call<void>(WIREKIT_SEND_TO, static_cast<const char*>(nullptr), std::uint16_t{1},
+  s.call(wirekit::udp::send_to, static_cast<const char*>(nullptr), std::uint16_t{1},
                static_cast<const void*>("x"), std::int32_t{1}, static_cast<callback_m*>(nullptr));
   ASSERT_TRUE(events.wait_for([&] { return events.sent_errors.size() == 1; }));
   EXPECT_NE(events.sent_errors[0], 0) << "a send without a host reports its failure";
   s.receive(nullptr, 10);
-  EXPECT_EQ(s.control<std::int32_t>(WIREKIT_OUTSTANDING_RECEIVES), 0);
+  EXPECT_EQ(s.control(wirekit::udp::outstanding_receives), 0);
 }
 
 }  // namespace

@@ -22,9 +22,9 @@ class xml_doc_t {
   xml_doc_t() : doc_(holder_t::create()) {}
   explicit operator bool() const { return static_cast<bool>(doc_); }
 
-  template <class R, class... A>
-  R call(int k, A... args) const {
-    return doc_.call<R>(static_cast<std::size_t>(k), args...);
+  template <class Slot, class... A>
+  auto call(Slot slot, A... args) const {
+    return doc_.call(slot, args...);
   }
 
   // A heap text from the document, freed here; "(null)" stands for a null result.
@@ -35,18 +35,18 @@ class xml_doc_t {
     return copy;
   }
 
-  std::int32_t parse(const char* text) const { return call<std::int32_t>(TAGTREE_PARSE, text); }
-  std::string to_text() const { return take(call<char*>(TAGTREE_TO_TEXT)); }
-  void* root() const { return call<void*>(TAGTREE_ROOT); }
+  std::int32_t parse(const char* text) const { return call(tagtree::xml::parse, text); }
+  std::string to_text() const { return take(call(tagtree::xml::to_text)); }
+  void* root() const { return call(tagtree::xml::root); }
   void* find(void* node, const char* name) const {
-    return call<void*>(TAGTREE_FIND_CHILD, node, name);
+    return call(tagtree::xml::find_child, node, name);
   }
-  std::string text(void* node) const { return take(call<char*>(TAGTREE_GET_TEXT, node)); }
+  std::string text(void* node) const { return take(call(tagtree::xml::get_text, node)); }
   std::int32_t get_int(void* node, std::int32_t def) const {
-    return call<std::int32_t>(TAGTREE_GET_INT, node, def);
+    return call(tagtree::xml::get_int, node, def);
   }
   void* add(void* parent, const char* name, const char* text) const {
-    return call<void*>(TAGTREE_ADD_CHILD, parent, name, text);
+    return call(tagtree::xml::add_child, parent, name, text);
   }
 
  private:

@@ -1,17 +1,135 @@
-// "uid.impl.utility.device_search": registered with its 5 self slots; its operations are not built yet, so each one
-// answers "object not ready" (0x20B00001).
+// "uid.impl.utility.device_search": finds the devices on the machine's networks and sends them
+// orders. Each slot returns 0, or 1 when it does not apply (started twice, not started).
+#include <cstdint>
+#include <mutex>
+
 #include "utility/component_type.h"
 #include "utility/component_types.h"
+#include "utility/network/adapter_plan.h"
+#include "utility/network/device_search_impl.h"
 
 namespace utility {
 namespace {
+
+class device_search_t : public nexa::bio_base_t<device_search_t> {
+ public:
+  ~device_search_t() {
+    // A client that did not stop leaves the search running; its engine is not freed under it.
+    if (engine_) engine_->release();
+  }
+
+  std::int32_t start(std::int32_t mode, const char* ip, const char* mask, const char* gateway,
+                     std::int32_t period, callback_m* callback) {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    if (engine_) return 1;
+    const net_info_t record = make_net_info(ip, mask, gateway);
+    device_search_impl* engine = device_search_impl::create();
+    engine_ = engine;
+    engine->make_strand();
+    engine->set_client(callback);
+    engine->scan_adapters(record, mode, period);
+    return 0;
+  }
+
+  std::int32_t search() {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    if (!engine_) return 1;
+    engine_->search();
+    return 0;
+  }
+
+  // Taken under the component lock too: an order that meets a stop on another thread then
+  // finds the engine either whole or gone.
+  std::int32_t set_ip(set_ip_order_t order) {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    if (!engine_) return 1;
+    engine_->set_ip(std::move(order));
+    return 0;
+  }
+
+  std::int32_t set_config(set_config_order_t order) {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    if (!engine_) return 1;
+    engine_->set_config(std::move(order));
+    return 0;
+  }
+
+  std::int32_t stop() {
+    std::lock_guard<std::recursive_mutex> hold(lock_);
+    if (!engine_) return 1;
+    engine_->stop();
+    engine_->release();
+    engine_ = nullptr;
+    return 0;
+  }
+
+ private:
+  device_search_impl* engine_ = nullptr;
+  std::recursive_mutex lock_;
+};
+
+device_search_t& self(void* object) { return *static_cast<device_search_t*>(object); }
+
+// No exception crosses the table: a failure (out of memory) reads as "does not apply".
+template <class F>
+std::int32_t guarded(F&& body) noexcept {
+  try {
+    return body();
+  } catch (...) {
+    return 1;
+  }
+}
+
+std::int32_t start(void* object, std::int32_t mode, const char* ip, const char* mask,
+                   const char* gateway, std::int32_t period, callback_m* callback) {
+  return guarded([&] { return self(object).start(mode, ip, mask, gateway, period, callback); });
+}
+
+std::int32_t search(void* object) {
+  return guarded([&] { return self(object).search(); });
+}
+
+std::int32_t set_ip(void* object, const char* sn, const char* conflict_ip, const char* ip,
+                    const char* mask, const char* gateway) {
+  return guarded([&] {
+    set_ip_order_t order{text_or_absent(sn), text_or_absent(conflict_ip), text_or_absent(ip),
+                         text_or_absent(mask), text_or_absent(gateway)};
+    return self(object).set_ip(std::move(order));
+  });
+}
+
+std::int32_t set_config(void* object, const char* ip, const char* mac, const char* wifi_mac,
+                        std::int32_t mode, const char* sn, const char* dev_key, const char* lot,
+                        std::int32_t update_type, const char* update_file, const char* md5) {
+  return guarded([&] {
+    set_config_order_t order;
+    order.ip = text_or_absent(ip);
+    order.mac = text_or_absent(mac);
+    order.wifi_mac = text_or_absent(wifi_mac);
+    order.mode = mode;
+    order.sn = text_or_absent(sn);
+    order.dev_key = text_or_absent(dev_key);
+    order.lot = text_or_absent(lot);
+    order.update_type = update_type;
+    order.update_file = text_or_absent(update_file);
+    order.md5 = text_or_absent(md5);
+    return self(object).set_config(std::move(order));
+  });
+}
+
+std::int32_t stop(void* object) {
+  return guarded([&] { return self(object).stop(); });
+}
 
 nexa::type_tables_t<5> tables;
 
 }  // namespace
 
 void register_device_search_type() {
-  nexa::register_type<not_ready_object_t>(tables, "uid.impl.utility.device_search", not_ready_slots<5>());
+  using nexa::as_slot;
+  nexa::register_type<device_search_t>(tables, "uid.impl.utility.device_search",
+                                       {as_slot(&start), as_slot(&search), as_slot(&set_ip),
+                                        as_slot(&set_config), as_slot(&stop)});
 }
 
 }  // namespace utility

@@ -21,42 +21,42 @@ xml_document_t::xml_document_t() : doc_(holder_t::create()) {
 }
 
 void xml_document_t::parse(const std::string& text) const {
-  doc_.call<std::int32_t>(TAGTREE_PARSE, text.c_str());
+  doc_.call(tagtree::xml::parse, text.c_str());
 }
 
 std::string xml_document_t::to_text() const {
-  auto text = take(doc_.call<char*>(TAGTREE_TO_TEXT));
+  auto text = take(doc_.call(tagtree::xml::to_text));
   if (!text) throw std::runtime_error("the XML document could not be written out");
   return *text;
 }
 
-void* xml_document_t::root() const { return doc_.call<void*>(TAGTREE_ROOT); }
+void* xml_document_t::root() const { return doc_.call(tagtree::xml::root); }
 
 void* xml_document_t::create_root(const char* name, const char* version, const char* encoding,
                                   const char* standalone) const {
-  return doc_.call<void*>(TAGTREE_CREATE_ROOT, name, version, encoding, standalone);
+  return doc_.call(tagtree::xml::create_root, name, version, encoding, standalone);
 }
 
 std::int32_t xml_document_t::get_int(void* node, std::int32_t def) const {
-  return doc_.call<std::int32_t>(TAGTREE_GET_INT, node, def);
+  return doc_.call(tagtree::xml::get_int, node, def);
 }
 
 std::optional<std::string> xml_document_t::get_text(void* node) const {
-  return take(doc_.call<char*>(TAGTREE_GET_TEXT, node));
+  return take(doc_.call(tagtree::xml::get_text, node));
 }
 
 void xml_document_t::set_int(void* node, std::int32_t value) const {
-  doc_.call<void>(TAGTREE_SET_INT, node, value);
+  doc_.call(tagtree::xml::set_int, node, value);
 }
 
 void* xml_document_t::add_child(void* parent_node, const char* name, const char* text) const {
-  return doc_.call<void*>(TAGTREE_ADD_CHILD, parent_node, name, text);
+  return doc_.call(tagtree::xml::add_child, parent_node, name, text);
 }
 
-void* xml_document_t::parent(void* node) const { return doc_.call<void*>(TAGTREE_PARENT, node); }
+void* xml_document_t::parent(void* node) const { return doc_.call(tagtree::xml::parent, node); }
 
 void* xml_document_t::find_child(void* node, const char* name) const {
-  return doc_.call<void*>(TAGTREE_FIND_CHILD, node, name);
+  return doc_.call(tagtree::xml::find_child, node, name);
 }
 
 }  // namespace utility

@@ -72,3 +72,46 @@ enum tagtree_xml_slot {
   TAGTREE_FIND_CHILD = 28,
   TAGTREE_SLOT_COUNT = 29
 };
+
+#ifdef __cplusplus
+#include <nexa/type_tables.h>
+
+/* The same slots, each named with its signature for C++ callers and for the table itself. */
+namespace tagtree::xml {
+template <int K, class Signature>
+using slot_t = nexa::slot_id_t<static_cast<std::size_t>(K), Signature>;
+inline constexpr slot_t<TAGTREE_PARSE, int32_t(void*, const char*)> parse{};
+inline constexpr slot_t<TAGTREE_TO_TEXT, char*(void*)> to_text{};
+inline constexpr slot_t<TAGTREE_ROOT, void*(void*)> root{};
+inline constexpr slot_t<TAGTREE_CREATE_ROOT,
+                        void*(void*, const char*, const char*, const char*, const char*)>
+    create_root{};
+inline constexpr slot_t<TAGTREE_GET_INT, int32_t(void*, void*, int32_t)> get_int{};
+inline constexpr slot_t<TAGTREE_GET_INT64, int64_t(void*, void*, int64_t)> get_int64{};
+inline constexpr slot_t<TAGTREE_GET_DOUBLE, double(void*, void*, double)> get_double{};
+inline constexpr slot_t<TAGTREE_GET_BOOL, uint8_t(void*, void*, uint8_t)> get_bool{};
+inline constexpr slot_t<TAGTREE_GET_TEXT, char*(void*, void*)> get_text{};
+inline constexpr slot_t<TAGTREE_GET_NAME, char*(void*, void*)> get_name{};
+inline constexpr slot_t<TAGTREE_GET_ATTRIBUTE, char*(void*, void*, const char*)> get_attribute{};
+inline constexpr slot_t<TAGTREE_SET_ATTRIBUTE, uint8_t(void*, void*, const char*, const char*)>
+    set_attribute{};
+inline constexpr slot_t<TAGTREE_SET_TEXT, uint8_t(void*, void*, const char*)> set_text{};
+inline constexpr slot_t<TAGTREE_SET_DOUBLE, uint8_t(void*, void*, double)> set_double{};
+inline constexpr slot_t<TAGTREE_SET_INT, void(void*, void*, int32_t)> set_int{};
+inline constexpr slot_t<TAGTREE_SET_BOOL, uint8_t(void*, void*, uint8_t)> set_bool{};
+inline constexpr slot_t<TAGTREE_LOAD_FILE, int32_t(void*, const char*)> load_file{};
+inline constexpr slot_t<TAGTREE_SAVE_FILE, int32_t(void*, const char*)> save_file{};
+inline constexpr slot_t<TAGTREE_FIRST_CHILD, void*(void*, void*)> first_child{};
+inline constexpr slot_t<TAGTREE_NEXT_SIBLING, void*(void*, void*)> next_sibling{};
+inline constexpr slot_t<TAGTREE_PREVIOUS_SIBLING, void*(void*, void*)> previous_sibling{};
+inline constexpr slot_t<TAGTREE_LAST_CHILD, void*(void*, void*)> last_child{};
+inline constexpr slot_t<TAGTREE_CHILD_COUNT, int32_t(void*, void*)> child_count{};
+inline constexpr slot_t<TAGTREE_ADD_CHILD, void*(void*, void*, const char*, const char*)>
+    add_child{};
+inline constexpr slot_t<TAGTREE_REMOVE_CHILD, uint8_t(void*, void*, void*)> remove_child{};
+inline constexpr slot_t<TAGTREE_PARENT, void*(void*, void*)> parent{};
+inline constexpr slot_t<TAGTREE_NEXT_NAMED, void*(void*, void*, const char*)> next_named{};
+inline constexpr slot_t<TAGTREE_CLEAR, void(void*)> clear{};
+inline constexpr slot_t<TAGTREE_FIND_CHILD, void*(void*, void*, const char*)> find_child{};
+}  // namespace tagtree::xml
+#endif

@@ -69,3 +69,33 @@ enum wirekit_control_slot {
   WIREKIT_SHUTDOWN = 3,
   WIREKIT_CONTROL_SLOT_COUNT = 4
 };
+
+#ifdef __cplusplus
+#include <nexa/callback.h>
+#include <nexa/type_tables.h>
+
+/* The same slots, each named with its signature for C++ callers and for the tables themselves. */
+namespace wirekit::udp {
+template <int K, class Signature>
+using slot_t = nexa::slot_id_t<static_cast<std::size_t>(K), Signature>;
+inline constexpr slot_t<WIREKIT_SEND_TO,
+                        void(void*, const char*, uint16_t, const void*, int32_t, callback_m*)>
+    send_to{};
+inline constexpr slot_t<WIREKIT_RECEIVE, void(void*, void*, int32_t, callback_m*)> receive{};
+inline constexpr slot_t<WIREKIT_OPEN_BROADCAST, uint8_t(void*, const char*, uint16_t)>
+    open_broadcast{};
+inline constexpr slot_t<WIREKIT_OPEN_MULTICAST, uint8_t(void*, const char*, uint16_t, const char*)>
+    open_multicast{};
+inline constexpr slot_t<WIREKIT_SET_RECEIVE_BUFFER, uint8_t(void*, int32_t)> set_receive_buffer{};
+inline constexpr slot_t<WIREKIT_OPEN_SOCKET, uint8_t(void*, const char*, uint16_t)> open_socket{};
+inline constexpr slot_t<WIREKIT_CLOSE_SOCKET, void(void*)> close_socket{};
+inline constexpr slot_t<WIREKIT_SET_SENT_HANDLER, void(void*, callback_m*)> set_sent_handler{};
+inline constexpr slot_t<WIREKIT_SET_RECEIVED_HANDLER, void(void*, callback_m*)>
+    set_received_handler{};
+/* The socket control table. */
+inline constexpr slot_t<WIREKIT_LOCAL_PORT, uint16_t(void*)> local_port{};
+inline constexpr slot_t<WIREKIT_OUTSTANDING_RECEIVES, int32_t(void*)> outstanding_receives{};
+inline constexpr slot_t<WIREKIT_ATTACH_STRAND, void(void*, void*)> attach_strand{};
+inline constexpr slot_t<WIREKIT_SHUTDOWN, void(void*)> shutdown{};
+}  // namespace wirekit::udp
+#endif

@@ -1,0 +1,136 @@
+// The engine and the component without a network: results, the closing flag and the status of
+// each operation. No search is sent here (that would reach the machine's real adapters).
+#include "utility/network/device_search_impl.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include <nexa/nexa.h>
+
+#include "tests/utility/network/companions_loaded.h"
+#include "utility/network/adapter_plan.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using utility::device_info_t;
+using utility::device_search_impl;
+
+struct Seen {
+  std::atomic<int> calls{0};
+  std::atomic<int> after_stop{0};
+  std::atomic<bool> stopped{false};
+  std::atomic<bool> off_strand{false};
+  void* strand = nullptr;
+};
+
+TEST(DeviceSearchEngine, ResultsReachTheClientOnTheEngineStrandUntilStop) {
+  ASSERT_TRUE(networktest::companions_loaded());
+  Seen seen;
+  auto client = nexa::callback_t<void(device_info_t, std::int32_t)>::bind(
+      [&seen](device_info_t info, std::int32_t status) {
+        if (seen.stopped.load()) ++seen.after_stop;
+        if (!strand_running_in_this_thread(seen.strand)) seen.off_strand = true;
+        if (std::strcmp(info.sn, "SN") != 0 || status != 1) seen.off_strand = true;
+        ++seen.calls;
+      });
+  device_search_impl* engine = device_search_impl::create();
+  ASSERT_TRUE(engine->make_strand());
+  engine->set_client(client.get());
+  seen.strand = engine->strand();
+  EXPECT_EQ(client.strand(), engine->strand()) << "the client's callback carries the strand";
+
+  device_info_t info{};
+  std::strcpy(info.sn, "SN");
+  const auto relay = engine->relay_callback();
+  // Results pour in from another thread while the client stops: once stop has returned,
+  // nothing more reaches the client, not even a result already past the relay's check.
+  std::atomic<bool> pouring{true};
+  std::thread sender([&] {
+    for (int i = 0; i < 20000 && pouring.load(); ++i) relay.invoke(info, 1);
+  });
+  for (int i = 0; i < 500 && seen.calls.load() < 50; ++i) std::this_thread::sleep_for(1ms);
+  engine->stop();
+  seen.stopped = true;
+  std::this_thread::sleep_for(50ms);
+  pouring = false;
+  sender.join();
+  std::this_thread::sleep_for(100ms);
+  EXPECT_GT(seen.calls.load(), 0);
+  EXPECT_EQ(seen.after_stop.load(), 0);
+  EXPECT_FALSE(seen.off_strand.load());
+  engine->release();
+}
+
+TEST(DeviceSearchEngine, OrdersAfterStopAndWithoutServersSendNothing) {
+  ASSERT_TRUE(networktest::companions_loaded());
+  device_search_impl* engine = device_search_impl::create();
+  ASSERT_TRUE(engine->make_strand());
+  engine->search();  // no servers: nothing to send to
+  utility::set_config_order_t order;  // no IP text
+  engine->set_config(order);
+  engine->stop();
+  EXPECT_TRUE(engine->closing());
+  engine->set_ip({});
+  EXPECT_TRUE(engine->servers().empty());
+  engine->release();
+}
+
+TEST(DeviceSearchEngine, CreatesServersByModeWithTheirRecords) {
+  ASSERT_TRUE(networktest::companions_loaded());
+  struct Case {
+    std::int32_t mode;
+    std::vector<std::int32_t> types;
+  };
+  const Case cases[] = {{1, {1}}, {2, {2}}, {0, {1, 2}}, {7, {1, 2}}};
+  for (const Case& c : cases) {
+    device_search_impl* engine = device_search_impl::create();
+    ASSERT_TRUE(engine->make_strand());
+    engine->create_servers(utility::make_net_info("192.168.1.10", "255.255.255.0", "192.168.1.1"),
+                           c.mode, 0);
+    engine->create_servers(utility::make_net_info("10.0.0.5", "", "10.0.0.1"), c.mode, 2);
+    std::vector<std::int32_t> types;
+    for (const auto& entry : engine->servers()) types.push_back(entry.server->server_type());
+    std::vector<std::int32_t> expected = c.types;
+    expected.insert(expected.end(), c.types.begin(), c.types.end());
+    EXPECT_EQ(types, expected) << "mode " << c.mode;
+    EXPECT_STREQ(engine->servers().front().record.ip, "192.168.1.10");
+    EXPECT_STREQ(engine->servers().back().record.ip, "") << "an incomplete record is not given";
+    engine->stop();
+    engine->release();
+  }
+}
+
+// The component through its table, as a host calls it.
+TEST(DeviceSearchComponent, OperationsThatDoNotApplyReturnOne) {
+  ASSERT_NE(_bio_load_lib_("utility.dll"), nullptr);
+  const bio_i made = _bio_create_by_uid_("uid.impl.utility.device_search");
+  ASSERT_NE(made.obj, nullptr);
+  using plain_f = std::int32_t (*)(void*);
+  using start_f = std::int32_t (*)(void*, std::int32_t, const char*, const char*, const char*,
+                                   std::int32_t, callback_m*);
+  using set_ip_f = std::int32_t (*)(void*, const char*, const char*, const char*, const char*,
+                                    const char*);
+  const auto start = nexa::slot<start_f>(made.vtbl, 0);
+  const auto search = nexa::slot<plain_f>(made.vtbl, 1);
+  const auto set_ip = nexa::slot<set_ip_f>(made.vtbl, 2);
+  const auto stop = nexa::slot<plain_f>(made.vtbl, 4);
+  auto client = nexa::callback_t<void(device_info_t, std::int32_t)>::bind(
+      [](device_info_t, std::int32_t) {});
+  EXPECT_EQ(search(made.obj), 1);
+  EXPECT_EQ(set_ip(made.obj, nullptr, nullptr, nullptr, nullptr, nullptr), 1);
+  EXPECT_EQ(stop(made.obj), 1);
+  EXPECT_EQ(start(made.obj, 1, nullptr, nullptr, nullptr, 0, client.get()), 0);
+  EXPECT_EQ(start(made.obj, 1, nullptr, nullptr, nullptr, 0, client.get()), 1);
+  EXPECT_EQ(stop(made.obj), 0);
+  EXPECT_EQ(stop(made.obj), 1);
+  EXPECT_EQ(start(made.obj, 2, "1.2.3.4", nullptr, nullptr, 0, client.get()), 0) << "again after stop";
+  EXPECT_EQ(stop(made.obj), 0);
+  EXPECT_EQ(nexa::slot<std::int32_t (*)(void*)>(nexa::object_table_after(made.vtbl, 5), 2)(made.obj), 0);
+}
+
+}  // namespace

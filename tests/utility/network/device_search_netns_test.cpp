@@ -1,0 +1,487 @@
+// The device search from end to end on Linux, inside two network namespaces that the test makes:
+// a host side whose adapter shares its gateway's /24, and a simulated device that holds the
+// gateway's address, answers broadcasts on 21000 and the multicast group 239.255.244.244:22000
+// on 239.255.244.245:22001, and logs every datagram it hears.
+//
+// The test program plays three roles: the test itself (outside), and, started again inside the
+// namespaces through `ip netns exec`, the host side and the device (chosen by RW_NETNS_ROLE).
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <csignal>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <boost/property_tree/ptree.hpp>
+#include <boost/property_tree/xml_parser.hpp>
+
+#include <nexa/nexa.h>
+
+#include "utility/network/md5_crypt.h"
+#include "utility/network/search_records.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using utility::device_info_t;
+
+constexpr const char* kHostIp = "10.77.1.10";
+constexpr const char* kDeviceIp = "10.77.1.1";  // also the host side's gateway
+
+const char* role() {
+  const char* r = std::getenv("RW_NETNS_ROLE");
+  return r ? r : "";
+}
+
+std::string self_path() { return std::filesystem::read_symlink("/proc/self/exe").string(); }
+
+int run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
+
+// ---------------------------------------------------------------------------------------------
+// The device: plain sockets, no nexa.
+
+std::string device_answer(const char* kind) {
+  return std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?><Message><DevName>netns-dev</DevName>"
+                     "<DevType>") +
+         kind +
+         "</DevType><SN>SN-77</SN><KEY>K-77</KEY><IPStatus>1</IPStatus>"
+         "<Url>http://10.77.1.1:8080/</Url><VideoChannel>4</VideoChannel>"
+         "<Mac>00:11:22:33:44:55</Mac><Update>1</Update></Message> ";
+}
+
+int open_udp(std::uint16_t port) {
+  const int s = ::socket(AF_INET, SOCK_DGRAM, 0);
+  const int on = 1;
+  ::setsockopt(s, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+  ::setsockopt(s, SOL_SOCKET, SO_BROADCAST, &on, sizeof on);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  address.sin_addr.s_addr = htonl(INADDR_ANY);
+  if (::bind(s, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) return -1;
+  return s;
+}
+
+sockaddr_in endpoint(const char* ip, std::uint16_t port) {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(port);
+  ::inet_pton(AF_INET, ip, &address.sin_addr);
+  return address;
+}
+
+bool is_search_request(const std::string& text) {
+  return text.find("<Order>DevConfig</Order>") != std::string::npos &&
+         text.find("<SETIP>") == std::string::npos && text.find("<SETIP/>") == std::string::npos;
+}
+
+TEST(DeviceSearchInNamespaces, DeviceRole) {
+  if (std::string(role()) != "device") GTEST_SKIP() << "runs inside the device namespace only";
+  const std::string log_path = std::getenv("RW_NETNS_LOG");
+  const std::string stop_path = log_path + ".stop";
+  const int broadcast = open_udp(21000);
+  const int multicast = open_udp(22000);
+  ASSERT_GE(broadcast, 0);
+  ASSERT_GE(multicast, 0);
+  ip_mreq membership{};
+  ::inet_pton(AF_INET, "239.255.244.244", &membership.imr_multiaddr);
+  membership.imr_interface.s_addr = htonl(INADDR_ANY);
+  ASSERT_EQ(::setsockopt(multicast, IPPROTO_IP, IP_ADD_MEMBERSHIP, &membership, sizeof membership), 0);
+  std::ofstream log(log_path);
+  std::ofstream(log_path + ".ready") << "ready";
+
+  struct delayed_t {
+    std::chrono::steady_clock::time_point when;
+    sockaddr_in to;
+    std::string text;
+  };
+  std::vector<delayed_t> delayed;
+  const auto deadline = std::chrono::steady_clock::now() + 40s;
+  pollfd fds[2] = {{broadcast, POLLIN, 0}, {multicast, POLLIN, 0}};
+  while (std::chrono::steady_clock::now() < deadline && !std::filesystem::exists(stop_path)) {
+    ::poll(fds, 2, 50);
+    const auto now = std::chrono::steady_clock::now();
+    for (auto it = delayed.begin(); it != delayed.end();) {
+      if (it->when > now) {
+        ++it;
+        continue;
+      }
+      ::sendto(broadcast, it->text.data(), it->text.size(), 0,
+               reinterpret_cast<const sockaddr*>(&it->to), sizeof it->to);
+      it = delayed.erase(it);
+    }
+    for (int k = 0; k < 2; ++k) {
+      if (!(fds[k].revents & POLLIN)) continue;
+      char buffer[9000];
+      sockaddr_in from{};
+      socklen_t from_size = sizeof from;
+      const ssize_t n = ::recvfrom(fds[k].fd, buffer, sizeof buffer, 0,
+                                   reinterpret_cast<sockaddr*>(&from), &from_size);
+      if (n <= 0) continue;
+      const std::string text(buffer, static_cast<std::size_t>(n));
+      char sender[INET_ADDRSTRLEN] = {};
+      ::inet_ntop(AF_INET, &from.sin_addr, sender, sizeof sender);
+      log << (k == 0 ? 21000 : 22000) << '\t' << sender << '\t' << text << '\n' << std::flush;
+      if (!is_search_request(text)) continue;
+      if (k == 0) {
+        // Every broadcast search is answered now and once more a little later, so that an answer
+        // can arrive after the client has stopped.
+        const std::string answer = device_answer("bcast");
+        ::sendto(broadcast, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&from),
+                 sizeof from);
+        delayed.push_back({now + 400ms, from, answer});
+      } else {
+        const std::string answer = device_answer("mcast");
+        const sockaddr_in group = endpoint("239.255.244.245", 22001);
+        ::sendto(multicast, answer.data(), answer.size(), 0,
+                 reinterpret_cast<const sockaddr*>(&group), sizeof group);
+      }
+    }
+  }
+  ::close(broadcast);
+  ::close(multicast);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The host side: utility loaded through nexa, as a host program uses it.
+
+struct Results {
+  std::mutex lock;
+  std::condition_variable changed;
+  std::vector<device_info_t> devices;
+  std::vector<std::int32_t> statuses;
+  std::atomic<bool> stopped{false};
+  std::atomic<int> after_stop{0};
+
+  template <class P>
+  bool wait_for(P done, std::chrono::milliseconds patience) {
+    std::unique_lock<std::mutex> hold(lock);
+    return changed.wait_for(hold, patience, done);
+  }
+  bool seen(const char* kind) {
+    for (const auto& d : devices) {
+      if (std::strcmp(d.dev_type, kind) == 0) return true;
+    }
+    return false;
+  }
+};
+
+TEST(DeviceSearchInNamespaces, HostRole) {
+  if (std::string(role()) != "host") GTEST_SKIP() << "runs inside the host namespace only";
+  ASSERT_NE(_bio_load_lib_("utility.dll"), nullptr);
+  const bio_i made = _bio_create_by_uid_("uid.impl.utility.device_search");
+  ASSERT_NE(made.obj, nullptr);
+  void* search = made.obj;
+  vtbl_m* table = made.vtbl;
+  using start_f = std::int32_t (*)(void*, std::int32_t, const char*, const char*, const char*,
+                                   std::int32_t, callback_m*);
+  using plain_f = std::int32_t (*)(void*);
+  using set_ip_f = std::int32_t (*)(void*, const char*, const char*, const char*, const char*,
+                                    const char*);
+  using set_config_f = std::int32_t (*)(void*, const char*, const char*, const char*, std::int32_t,
+                                        const char*, const char*, const char*, std::int32_t,
+                                        const char*, const char*);
+  const auto start = nexa::slot<start_f>(table, 0);
+  const auto search_again = nexa::slot<plain_f>(table, 1);
+  const auto set_ip = nexa::slot<set_ip_f>(table, 2);
+  const auto set_config = nexa::slot<set_config_f>(table, 3);
+  const auto stop = nexa::slot<plain_f>(table, 4);
+
+  Results results;
+  auto callback = nexa::callback_t<void(device_info_t, std::int32_t)>::bind(
+      [&results](device_info_t info, std::int32_t status) {
+        if (results.stopped.load()) ++results.after_stop;
+        {
+          std::lock_guard<std::mutex> hold(results.lock);
+          results.devices.push_back(info);
+          results.statuses.push_back(status);
+        }
+        results.changed.notify_all();
+      });
+
+  EXPECT_EQ(search_again(search), 1) << "search before start does not apply";
+  ASSERT_EQ(start(search, 0, kHostIp, "255.255.255.0", kDeviceIp, 1, callback.get()), 0);
+  EXPECT_EQ(start(search, 0, kHostIp, "255.255.255.0", kDeviceIp, 1, callback.get()), 1);
+  ASSERT_EQ(search_again(search), 0);
+  ASSERT_TRUE(results.wait_for([&] { return results.seen("bcast") && results.seen("mcast"); }, 8s))
+      << "answers through both servers";
+  {
+    std::lock_guard<std::mutex> hold(results.lock);
+    for (std::size_t i = 0; i < results.devices.size(); ++i) {
+      const device_info_t& d = results.devices[i];
+      EXPECT_EQ(results.statuses[i], 0);
+      EXPECT_STREQ(d.dev_name, "netns-dev");
+      EXPECT_STREQ(d.sn, "SN-77");
+      EXPECT_STREQ(d.key, "K-77");
+      EXPECT_EQ(d.ip_status, 1);
+      EXPECT_EQ(d.port, 8080);
+      EXPECT_STREQ(d.host, kDeviceIp);
+      EXPECT_EQ(d.video_channel, 4);
+      EXPECT_STREQ(d.mac, "00:11:22:33:44:55");
+      EXPECT_EQ(d.update, 1);
+      EXPECT_STREQ(d.from, kDeviceIp);
+    }
+  }
+  EXPECT_EQ(set_ip(search, "SN-77", "10.77.1.1", "10.77.1.20", "255.255.255.0", "10.77.1.254"), 0);
+  EXPECT_EQ(set_config(search, "10.77.1.1", "00:11:22:33:44:55", nullptr, 0, "SN-77", "dev-key",
+                       nullptr, 0, nullptr, nullptr),
+            0);
+  // The broadcast repeats every second on its own: let two more go out.
+  std::this_thread::sleep_for(2300ms);
+
+  // A search whose second answer comes 400 ms later: stop in between, and nothing more arrives.
+  std::size_t before = 0;
+  {
+    std::lock_guard<std::mutex> hold(results.lock);
+    before = results.devices.size();
+  }
+  ASSERT_EQ(search_again(search), 0);
+  ASSERT_TRUE(results.wait_for([&] { return results.devices.size() > before; }, 5s));
+  EXPECT_EQ(stop(search), 0);
+  results.stopped.store(true);
+  std::this_thread::sleep_for(900ms);
+  EXPECT_EQ(results.after_stop.load(), 0) << "no result reaches the client after stop";
+  EXPECT_EQ(stop(search), 1);
+  EXPECT_EQ(search_again(search), 1);
+  nexa::slot<std::int32_t (*)(void*)>(nexa::object_table_after(table, 5), 2)(search);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The test: namespaces, the two roles, and what the device heard.
+
+class Namespaces {
+ public:
+  Namespaces()
+      : host_("rwsh" + std::to_string(::getpid())), device_("rwsd" + std::to_string(::getpid())) {}
+  ~Namespaces() { remove(); }
+  Namespaces(const Namespaces&) = delete;
+  Namespaces& operator=(const Namespaces&) = delete;
+
+  // An empty text when made, else what failed.
+  std::string make() {
+    remove();
+    const std::string h = host_, d = device_;
+    const std::vector<std::string> steps = {
+        "ip netns add " + h,
+        "ip netns add " + d,
+        "ip -n " + h + " link set lo up",
+        "ip -n " + d + " link set lo up",
+        "ip netns exec " + h + " sysctl -qw net.ipv6.conf.all.disable_ipv6=1",
+        "ip netns exec " + d + " sysctl -qw net.ipv6.conf.all.disable_ipv6=1",
+        "ip link add vh netns " + h + " type veth peer name vd netns " + d,
+        "ip -n " + h + " addr add " + kHostIp + "/24 brd + dev vh",
+        "ip -n " + d + " addr add " + kDeviceIp + "/24 brd + dev vd",
+        "ip -n " + h + " link set vh up",
+        "ip -n " + d + " link set vd up",
+        "ip -n " + h + " route add default via " + kDeviceIp,
+        "ip -n " + h + " route add 224.0.0.0/4 dev vh",
+        "ip -n " + d + " route add 224.0.0.0/4 dev vd",
+    };
+    for (const std::string& step : steps) {
+      if (run(step) != 0) return step;
+    }
+    // The pair carries traffic once both ends are up (bounded wait).
+    for (int i = 0; i < 50; ++i) {
+      if (run("ip -n " + h + " link show vh | grep -q LOWER_UP") == 0 &&
+          run("ip -n " + d + " link show vd | grep -q LOWER_UP") == 0) {
+        return {};
+      }
+      std::this_thread::sleep_for(100ms);
+    }
+    return "the veth pair never came up";
+  }
+
+  void remove() {
+    run("ip netns del " + host_);
+    run("ip netns del " + device_);
+  }
+
+  const std::string& host() const { return host_; }
+  const std::string& device() const { return device_; }
+
+ private:
+  std::string host_;
+  std::string device_;
+};
+
+// The namespaces go also when the test is interrupted.
+Namespaces* active_namespaces = nullptr;
+void remove_on_signal(int signal_number) {
+  if (active_namespaces) active_namespaces->remove();
+  std::signal(signal_number, SIG_DFL);
+  std::raise(signal_number);
+}
+
+pid_t spawn_role(const std::string& ns, const char* role_name, const std::string& log,
+                 const std::string& output) {
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::setenv("RW_NETNS_ROLE", role_name, 1);
+    ::setenv("RW_NETNS_LOG", log.c_str(), 1);
+    std::freopen(output.c_str(), "w", stdout);
+    std::freopen(output.c_str(), "a", stderr);
+    const std::string self = self_path();
+    const std::string filter =
+        std::string("--gtest_filter=DeviceSearchInNamespaces.") +
+        (std::strcmp(role_name, "host") == 0 ? "HostRole" : "DeviceRole");
+    ::execlp("ip", "ip", "netns", "exec", ns.c_str(), self.c_str(), filter.c_str(),
+             static_cast<char*>(nullptr));
+    std::_Exit(127);
+  }
+  return pid;
+}
+
+// Exit status of the child, or -1 when it was still running after the limit (it is killed).
+int wait_child(pid_t pid, std::chrono::seconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -2;
+    if (std::chrono::steady_clock::now() > deadline) {
+      ::kill(pid, SIGKILL);
+      ::waitpid(pid, &status, 0);
+      return -1;
+    }
+    std::this_thread::sleep_for(20ms);
+  }
+}
+
+std::string read_file(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+struct Heard {
+  int port;
+  std::string sender;
+  std::vector<std::pair<std::string, std::string>> children;
+};
+
+std::vector<Heard> heard_by_device(const std::string& log) {
+  std::vector<Heard> heard;
+  std::istringstream lines(log);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    Heard h;
+    std::string port, text;
+    std::getline(fields, port, '\t');
+    std::getline(fields, h.sender, '\t');
+    std::getline(fields, text);
+    h.port = std::atoi(port.c_str());
+    std::istringstream xml(text);
+    boost::property_tree::ptree tree;
+    boost::property_tree::read_xml(xml, tree);
+    for (const auto& [name, node] : tree.get_child("Message")) h.children.emplace_back(name, node.data());
+    heard.push_back(std::move(h));
+  }
+  return heard;
+}
+
+std::vector<std::string> names_of(const Heard& h) {
+  std::vector<std::string> names;
+  for (const auto& child : h.children) names.push_back(child.first);
+  return names;
+}
+
+std::string value_of(const Heard& h, const char* name) {
+  for (const auto& child : h.children) {
+    if (child.first == name) return child.second;
+  }
+  return "(missing)";
+}
+
+TEST(DeviceSearchInNamespaces, FindsTheDeviceAndSendsItsOrders) {
+  if (*role()) GTEST_SKIP() << "the outside test does not run inside a role";
+  if (::geteuid() != 0) GTEST_SKIP() << "making network namespaces needs root";
+  if (run("ip -V") != 0) GTEST_SKIP() << "the ip tool is missing";
+  Namespaces ns;
+  active_namespaces = &ns;
+  std::signal(SIGINT, remove_on_signal);
+  std::signal(SIGTERM, remove_on_signal);
+  const std::string failed = ns.make();
+  if (!failed.empty()) {
+    ns.remove();
+    GTEST_SKIP() << "network namespaces cannot be made here (" << failed << ")";
+  }
+  const auto folder = std::filesystem::temp_directory_path() / ("rw-netns-" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const std::string log = (folder / "device.log").string();
+
+  const pid_t device = spawn_role(ns.device(), "device", log, (folder / "device.out").string());
+  for (int i = 0; i < 100 && !std::filesystem::exists(log + ".ready"); ++i) {
+    std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_TRUE(std::filesystem::exists(log + ".ready")) << read_file((folder / "device.out").string());
+  const pid_t host = spawn_role(ns.host(), "host", log, (folder / "host.out").string());
+  const int host_status = wait_child(host, std::chrono::seconds(40));
+  std::ofstream(log + ".stop") << "stop";
+  const int device_status = wait_child(device, std::chrono::seconds(5));
+  const std::string host_output = read_file((folder / "host.out").string());
+  EXPECT_EQ(host_status, 0) << host_output;
+  EXPECT_NE(host_output.find("[  PASSED  ] 1 test"), std::string::npos) << host_output;
+  EXPECT_EQ(device_status, 0) << read_file((folder / "device.out").string());
+
+  const std::vector<Heard> heard = heard_by_device(read_file(log));
+  int bare_broadcasts = 0;
+  bool multicast_search = false, set_ip_broadcast = false, set_ip_multicast = false;
+  bool set_config_seen = false;
+  for (const Heard& h : heard) {
+    EXPECT_EQ(h.sender, kHostIp);
+    const auto names = names_of(h);
+    if (h.port == 21000 && names == std::vector<std::string>{"Order"}) ++bare_broadcasts;
+    if (h.port == 22000 && names == std::vector<std::string>{"Order", "IP", "MASK", "GATEWAY"}) {
+      multicast_search = true;
+      EXPECT_EQ(value_of(h, "IP"), kHostIp);
+      EXPECT_EQ(value_of(h, "MASK"), "255.255.255.0");
+      EXPECT_EQ(value_of(h, "GATEWAY"), kDeviceIp);
+    }
+    if (value_of(h, "SETIP") == "10.77.1.20") {
+      (h.port == 21000 ? set_ip_broadcast : set_ip_multicast) = true;
+      EXPECT_EQ(names, (std::vector<std::string>{"Order", "IP", "MASK", "GATEWAY", "SN", "CONFLICTIP",
+                                                 "SETIP", "SETMASK", "SETGATEWAY"}));
+      EXPECT_EQ(value_of(h, "IP"), kHostIp);
+      EXPECT_EQ(value_of(h, "SN"), "SN-77");
+      EXPECT_EQ(value_of(h, "SETGATEWAY"), "10.77.1.254");
+    }
+    if (value_of(h, "Order") == "SetConfig") {
+      set_config_seen = true;
+      EXPECT_EQ(names, (std::vector<std::string>{"Order", "IP", "Mac", "WifiMac", "SN", "DevKey",
+                                                 "Time", "Key"}));
+      EXPECT_EQ(value_of(h, "DevKey"), "dev-key");
+      EXPECT_EQ(value_of(h, "Key"),
+                utility::CMD5Crypt::hex_upper("10.77.1.1-tpk31%Hz-" + value_of(h, "Time")));
+    }
+  }
+  EXPECT_GE(bare_broadcasts, 3) << "the first search and its repeats every period";
+  EXPECT_TRUE(multicast_search);
+  EXPECT_TRUE(set_ip_broadcast);
+  EXPECT_TRUE(set_ip_multicast);
+  EXPECT_TRUE(set_config_seen);
+  ns.remove();
+  active_namespaces = nullptr;
+  std::filesystem::remove_all(folder);
+}
+
+}  // namespace

@@ -1,0 +1,110 @@
+#include "utility/network/broadcast_server.h"
+
+#include <cstdint>
+#include <cstring>
+
+#include <nexa/memory.h>
+
+#include "utility/network/answer_reader.h"
+
+namespace utility {
+
+using namespace search_protocol;
+
+namespace {
+
+// A dotted IPv4 text as a 32-bit value, the first octet highest.
+bool parse_dotted(const char* text, std::uint32_t& value) {
+  if (!text) return false;
+  value = 0;
+  int octets = 0;
+  const char* p = text;
+  while (octets < 4) {
+    if (*p < '0' || *p > '9') return false;
+    std::uint32_t octet = 0;
+    int digits = 0;
+    while (*p >= '0' && *p <= '9' && digits < 4) {
+      octet = octet * 10 + static_cast<std::uint32_t>(*p++ - '0');
+      ++digits;
+    }
+    if (octet > 255 || digits > 3) return false;
+    value = (value << 8) | octet;
+    ++octets;
+    if (octets < 4) {
+      if (*p++ != '.') return false;
+    }
+  }
+  return *p == '\0';
+}
+
+}  // namespace
+
+broadcast_server::~broadcast_server() {
+  if (resend_) callback_reset(resend_.get());
+}
+
+std::string broadcast_server::broadcast_address(const char* ip, const char* mask) {
+  std::uint32_t address = 0;
+  std::uint32_t netmask = 0;
+  if (!parse_dotted(ip, address) || !parse_dotted(mask, netmask)) return {};
+  const std::uint32_t broadcast = (address & netmask) | ~netmask;
+  return std::to_string(broadcast >> 24) + "." + std::to_string((broadcast >> 16) & 0xFF) + "." +
+         std::to_string((broadcast >> 8) & 0xFF) + "." + std::to_string(broadcast & 0xFF);
+}
+
+void broadcast_server::resend() { post_call(&search_server_t::send_message, message_); }
+
+void broadcast_server::send_message(std::string text) {
+  if (!timer_) {
+    timer_ = nexa::timer_holder_t::create();
+    // Bound by a plain pointer: close resets it before the server can go.
+    resend_ = nexa::callback_t<void()>::bind_on(strand(), [server = this] { server->resend(); });
+  }
+  if (!socket_) {
+    socket_ = udp_socket_t::create();
+    if (!socket_) return;  // the socket type is missing: nothing can be sent
+    socket_.attach_strand(strand());
+    socket_.set_received_handler(received_handler_.get());
+    socket_.set_sent_handler(sent_handler_.get());
+    if (!socket_.open_broadcast(net_info_.ip, kBroadcastPort)) return;
+    message_ = text;
+    const std::string address = broadcast_address(net_info_.ip, net_info_.mask);
+    if (!address.empty()) broadcast_address_ = address;
+  }
+  // Every text goes out once now; the first one (a search request) is the one repeated.
+  const std::string& out = message_.empty() || text == message_ ? message_ : text;
+  socket_.send_to(broadcast_address_ ? broadcast_address_->c_str() : kFallbackBroadcast,
+                  kBroadcastPort, out);
+  if (timer_) timer_.wait(period_ * 1000, resend_.get());
+}
+
+void broadcast_server::start_receive(std::int32_t, std::int32_t) {
+  if (socket_ && !receiving_) {
+    receiving_ = true;
+    socket_.receive(buffer_, kReceiveBufferBytes);
+  }
+}
+
+void broadcast_server::handle_receive(char* sender, std::intptr_t, std::int32_t bytes) {
+  // The socket never reports more than the buffer holds; a count out of range reads nothing.
+  const std::int32_t count = bytes < 0 ? 0 : (bytes > kReceiveBufferBytes ? kReceiveBufferBytes : bytes);
+  if (count >= kShortestBroadcastAnswer) {
+    const answer_t answer = read_answer(buffer_, static_cast<std::size_t>(count), sender);
+    deliver(answer.info, answer.status);
+  }
+  mem_free(sender);
+  std::memset(buffer_, 0, kReceiveBufferBytes);
+  if (socket_) socket_.receive(buffer_, kReceiveBufferBytes);
+}
+
+void broadcast_server::close() {
+  reset_handlers();
+  socket_.close_and_release();
+  if (timer_) {
+    if (resend_) callback_reset(resend_.get());
+    timer_.cancel();
+    timer_.reset();
+  }
+}
+
+}  // namespace utility
