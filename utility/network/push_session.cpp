@@ -6,6 +6,7 @@
 #include <utility>
 
 #include <nexa/type_tables.h>
+#include <nexa/types/times.h>
 
 #include "companions/wirekit/include/wirekit/udp_socket.h"
 #include "utility/network/push_text.h"
@@ -44,19 +45,15 @@ void shutdown_socket(void* socket) {
   if (control) nexa::slot<void (*)(void*)>(control, WIREKIT_SHUTDOWN)(socket);
 }
 
+// The service gives the low 32 bits of the time value; they are taken as an unsigned count.
 std::uint64_t time_service_seconds() {
-  vtbl_m* times = waited_type(times_type);
-  if (!times) return 0;
-  // The service gives the low 32 bits of the time value; they are taken as an unsigned count.
-  const auto low = nexa::slot<std::int32_t (*)()>(times, 2)();
-  return static_cast<std::uint32_t>(low);
+  return static_cast<std::uint32_t>(nexa::times::now_seconds());
 }
 
 }  // namespace
 
 push_session_t::push_session_t(const push_timing_t& timing) : timing_(timing) {
-  if (!waited_type(timer_type)) throw std::runtime_error("no timer type");
-  timer_ = timer_holder_t::create();
+  timer_ = nexa::timer_holder_t::create();
   if (!timer_) throw std::runtime_error("no timer");
   // The socket type comes with an outside library; a session made before it has registered
   // creates its socket at start.
@@ -100,7 +97,7 @@ std::int32_t push_session_t::stop() {
   std::lock_guard lock(mutex_);
   started_ = false;
   last_heard_ = 0;
-  if (timer_) nexa::slot<std::intptr_t (*)(void*)>(timer_type.get(), 1)(timer_.get());
+  if (timer_) timer_.cancel();
   return status::ok;
 }
 
@@ -114,7 +111,7 @@ std::int32_t push_session_t::close() {
   started_ = false;
   closed_ = true;
   if (timer_) {
-    nexa::slot<std::intptr_t (*)(void*)>(timer_type.get(), 1)(timer_.get());
+    timer_.cancel();
     timer_.reset();
   }
   // Ends the socket's events: the completions still queued are dropped with their references.
@@ -139,8 +136,7 @@ void push_session_t::arm_timer() {
   if (!timer_) return;
   auto expiry = nexa::callback_t<void()>::bind(
       [self = session_ref_t(this)]() { self->heartbeat_step(); });
-  nexa::slot<void (*)(void*, std::int32_t, callback_m*)>(timer_type.get(), 0)(
-      timer_.get(), static_cast<std::int32_t>(timing_.heartbeat_ms), expiry.get());
+  timer_.wait(static_cast<std::int32_t>(timing_.heartbeat_ms), expiry.get());
 }
 
 void push_session_t::queue_receive() {
@@ -212,22 +208,18 @@ void push_session_t::send(std::uint32_t type) {
 void push_session_t::deliver(std::int32_t status_value, const push_message_t* message) {
   const push_callback_t client = client_;
   if (!client) return;
-  void* strand = client.strand();
-  if (!strand) {
-    // The record lives on this thread's stack for the duration of the call.
-    push_message_t copy = message ? *message : push_message_t{};
-    client(status_value, message ? &copy : nullptr);
+  if (!message) {
+    client.invoke(status_value, nullptr);
     return;
   }
-  // A callback that carries a strand runs later on it, with a copy of the record that lives
-  // until that call has run.
-  std::shared_ptr<push_message_t> record;
-  if (message) record = std::make_shared<push_message_t>(*message);
-  auto posted = nexa::callback_t<void()>::bind(
-      [client, status_value, record]() { client(status_value, record.get()); });
-  if (vtbl_m* strand_table = strand_type.get()) {
-    nexa::slot<void (*)(void*, callback_m*)>(strand_table, 0)(strand, posted.get());
+  if (void* strand = client.strand()) {
+    // The call runs later on the strand, with a copy of the record that lives until it has run.
+    nexa::post_to_strand(strand, [client, status_value, record = *message]() mutable {
+      client(status_value, &record);
+    });
+    return;
   }
+  client(status_value, const_cast<push_message_t*>(message));
 }
 
 std::uint64_t push_session_t::now() {

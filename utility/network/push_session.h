@@ -15,6 +15,7 @@
 #include <nexa/bio_base.h>
 #include <nexa/callback_holder.h>
 #include <nexa/object_holder.h>
+#include <nexa/types/timer.h>
 
 #include "utility/network/push_header.h"
 #include "utility/network/push_message.h"
@@ -54,7 +55,6 @@ class push_session_t : public nexa::bio_base_t<push_session_t> {
 
  private:
   using socket_holder_t = nexa::object_holder_t<udp_socket_type, 9>;
-  using timer_holder_t = nexa::object_holder_t<timer_type, 2>;
 
   void heartbeat_step();
   void arm_timer();
@@ -74,7 +74,7 @@ class push_session_t : public nexa::bio_base_t<push_session_t> {
   push_callback_t client_;
   std::atomic<std::uint32_t> sequence_{0};
   std::uint32_t peer_word_ = 0;
-  timer_holder_t timer_;
+  nexa::timer_holder_t timer_;
   std::atomic<bool> started_{false};
   std::atomic<std::uint64_t> last_heard_{0};
   push_header_t last_header_{};
