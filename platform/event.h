@@ -14,13 +14,18 @@ class AutoResetEvent {
   AutoResetEvent(const AutoResetEvent&) = delete;
   AutoResetEvent& operator=(const AutoResetEvent&) = delete;
 
+  enum class WaitResult { signalled, timed_out, failed };
+
   // False when the system refused to make the event (Windows only); it then never signals.
   bool valid() const;
-  void set();
-  void reset();
+  // False when the system did not signal (or clear) the event.
+  bool set();
+  bool reset();
   void wait();
   // True when the event was set within timeout_ms (and is now consumed).
   bool wait_for(int timeout_ms);
+  // The same with the failure of the system's wait told apart; a negative time has no limit.
+  WaitResult wait_result(int timeout_ms);
 
   Impl& impl() { return *impl_; }
 

@@ -2,19 +2,35 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdlib>
 #include <mutex>
 
 #include "nexa/atomic.h"
 
 namespace nexa {
 
-io_pool_t::io_pool_t() { guard_.emplace(service_.get_executor()); }
+namespace {
+
+std::uint32_t hold_from_environment() {
+  const char* text = std::getenv("NEXA_HOLD_LAST_POOL_USER_MS");
+  if (!text) return 0;
+  const unsigned long value = std::strtoul(text, nullptr, 10);
+  return static_cast<std::uint32_t>(std::min<unsigned long>(value, 10000));
+}
+
+}  // namespace
+
+io_pool_t::io_pool_t() : hold_last_user_ms_(hold_from_environment()) {
+  guard_.emplace(service_.get_executor());
+}
 
 io_pool_t::~io_pool_t() { stop(); }
 
 void io_pool_t::add_user() { _atomic_inc(&users_); }
 
-void io_pool_t::remove_user() { _atomic_dec(&users_); }
+void io_pool_t::remove_user() {
+  if (_atomic_dec(&users_) == 0 && hold_last_user_ms_ != 0) rk_sleep(hold_last_user_ms_);
+}
 
 void io_pool_t::grow(std::int32_t count) {
   count = std::min(count, kMaxThreads);
@@ -24,9 +40,16 @@ void io_pool_t::grow(std::int32_t count) {
   }
 }
 
+bool io_pool_t::runs_on_this_thread() const {
+  const std::thread::id self = std::this_thread::get_id();
+  for (std::thread* thread : threads_) {
+    if (thread && thread->get_id() == self) return true;
+  }
+  return false;
+}
+
 void io_pool_t::stop() {
-  if (stopped_) return;
-  stopped_ = true;
+  if (stopped_.exchange(true)) return;
   while (_atomic_add(&users_, 0) != 0) rk_sleep(1);
   guard_.reset();
   service_.stop();
@@ -38,6 +61,18 @@ void io_pool_t::stop() {
     thread = nullptr;
   }
   threads_count_.store(0, std::memory_order_release);
+}
+
+void retire(std::shared_ptr<io_pool_t> pool) {
+  if (!pool) return;
+  if (pool->runs_on_this_thread()) {
+    std::thread([pool = std::move(pool)]() mutable {
+      pool->stop();
+      pool.reset();
+    }).detach();
+    return;
+  }
+  pool->stop();
 }
 
 namespace {
@@ -79,9 +114,9 @@ void destroy_shared_pool() {
   std::lock_guard<std::mutex> hold(shared_pool_lock());
   io_pool_t* pool = shared.load(std::memory_order_acquire);
   if (!pool) return;
-  pool->stop();
   shared.store(nullptr, std::memory_order_release);
-  delete pool;
+  // From a handler on the pool itself the stop is left to another thread (see retire).
+  retire(std::shared_ptr<io_pool_t>(pool));
 }
 
 }  // namespace nexa

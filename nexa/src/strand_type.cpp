@@ -1,5 +1,6 @@
 // "uid.impl.nexa.strand": strand objects on the shared pool.
 #include <array>
+#include <memory>
 
 #include "nexa/callback_holder.h"
 #include "nexa/src/io_pool.h"
@@ -11,14 +12,22 @@ namespace {
 class strand_object_t : public nexa::bio_base_t<strand_object_t> {
  public:
   strand_object_t() : strand_object_t(nexa::shared_pool()) {}
-  ~strand_object_t() { pool_->remove_user(); }
+  // The Asio strand goes before the pool hears that its user left: a stop_service waiting for
+  // the last user destroys the service as soon as the count reaches 0.
+  ~strand_object_t() {
+    std::destroy_at(&strand);
+    pool_->remove_user();
+  }
 
-  // Follows the reference count directly: strand_raw_refer hands out its address.
-  nexa::asio_strand_t strand;
+  // Follows the reference count directly (strand_raw_refer hands out its address), so its
+  // lifetime is managed by hand rather than by member order.
+  union {
+    nexa::asio_strand_t strand;
+  };
 
  private:
-  explicit strand_object_t(nexa::io_pool_t& pool)
-      : strand(boost::asio::make_strand(pool.service())), pool_(&pool) {
+  explicit strand_object_t(nexa::io_pool_t& pool) : pool_(&pool) {
+    ::new (&strand) nexa::asio_strand_t(boost::asio::make_strand(pool.service()));
     pool_->add_user();
   }
   nexa::io_pool_t* pool_;

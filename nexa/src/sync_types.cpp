@@ -31,30 +31,25 @@ class event_object_t : public nexa::bio_base_t<event_object_t> {
   platform::AutoResetEvent event;
 };
 
-// 1 when the time ran out, 0 when the signal was taken, -1 when the system gave no event;
-// a negative time waits without limit.
+// 1 only when the time ran out; 0 when the signal was taken and also when the system's wait
+// failed; -1 when the system gave no event. A negative time waits without limit.
 std::int32_t event_wait(void* object, std::int32_t milliseconds) {
+  using result_t = platform::AutoResetEvent::WaitResult;
   platform::AutoResetEvent& event = static_cast<event_object_t*>(object)->event;
-  if (!event.valid()) return -1;
-  if (milliseconds < 0) {
-    event.wait();
-    return 0;
-  }
-  return event.wait_for(milliseconds) ? 0 : 1;
+  if (!event.valid()) return nexa::event_type::wait_no_event;
+  return event.wait_result(milliseconds) == result_t::timed_out ? nexa::event_type::wait_timed_out
+                                                                : nexa::event_type::wait_signalled;
 }
 
+// What the system answered: 0 when it could not signal or clear the event.
 std::uint8_t event_set(void* object) {
   platform::AutoResetEvent& event = static_cast<event_object_t*>(object)->event;
-  if (!event.valid()) return 0;
-  event.set();
-  return 1;
+  return event.valid() && event.set() ? 1 : 0;
 }
 
 std::uint8_t event_reset(void* object) {
   platform::AutoResetEvent& event = static_cast<event_object_t*>(object)->event;
-  if (!event.valid()) return 0;
-  event.reset();
-  return 1;
+  return event.valid() && event.reset() ? 1 : 0;
 }
 
 nexa::type_tables_t<nexa::mutex_type::self_slots> mutex_tables;

@@ -12,15 +12,17 @@ AutoResetEvent::~AutoResetEvent() = default;
 
 bool AutoResetEvent::valid() const { return true; }
 
-void AutoResetEvent::set() {
+bool AutoResetEvent::set() {
   std::lock_guard lock(impl_->mutex);
   impl_->signalled = true;
   impl_->changed.notify_one();
+  return true;
 }
 
-void AutoResetEvent::reset() {
+bool AutoResetEvent::reset() {
   std::lock_guard lock(impl_->mutex);
   impl_->signalled = false;
+  return true;
 }
 
 void AutoResetEvent::wait() {
@@ -36,6 +38,15 @@ bool AutoResetEvent::wait_for(int timeout_ms) {
   }
   impl_->signalled = false;
   return true;
+}
+
+// A condition variable's waits cannot fail.
+AutoResetEvent::WaitResult AutoResetEvent::wait_result(int timeout_ms) {
+  if (timeout_ms < 0) {
+    wait();
+    return WaitResult::signalled;
+  }
+  return wait_for(timeout_ms) ? WaitResult::signalled : WaitResult::timed_out;
 }
 
 // A process that has ended stays ended, so waiting for it first and then for the event gives

@@ -32,7 +32,9 @@ class NEXA_API asio_strand_extern_t : public nexa::bio_base_t<asio_strand_extern
   // Grows the pool to min(count, 2) worker threads; never shrinks it.
   void set_threads_count(std::int32_t count);
   // Waits until no other user is left, stops the pool and joins its threads. Later calls
-  // return at once.
+  // return at once. Called on one of the pool's own threads (also through the destructor, by a
+  // handler that drops the last reference) it returns at once and another thread does this
+  // once the handler has returned.
   void stop_service();
 
   nexa::asio_strand_t* raw();
