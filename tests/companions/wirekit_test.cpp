@@ -221,10 +221,10 @@ TEST_F(WirekitTest, ABurstOfAThousandAnswersIsNotDropped) {
 // client gets a port of its own and the two still exchange datagrams.
 TEST_F(WirekitTest, LocalhostTakesThePortWhenFreeElseAPortOfItsOwn) {
   Socket server;
-  ASSERT_EQ(server.call<std::uint8_t>(WIREKIT_OPEN_SOCKET, "127.0.0.1", std::uint16_t{0}), 1);
+  ASSERT_EQ(server.call(wirekit::udp::open_socket, "127.0.0.1", std::uint16_t{0}), 1);
   const std::uint16_t server_port = server.port();
   Socket client;
-  ASSERT_EQ(client.call<std::uint8_t>(WIREKIT_OPEN_SOCKET, "localhost", server_port), 1);
+  ASSERT_EQ(client.call(wirekit::udp::open_socket, "localhost", server_port), 1);
   ASSERT_NE(client.port(), 0);
   EXPECT_NE(client.port(), server_port);
 
@@ -243,11 +243,11 @@ TEST_F(WirekitTest, LocalhostTakesThePortWhenFreeElseAPortOfItsOwn) {
 
   // A free port is taken as asked.
   Socket probe;
-  ASSERT_EQ(probe.call<std::uint8_t>(WIREKIT_OPEN_SOCKET, "localhost", std::uint16_t{0}), 1);
+  ASSERT_EQ(probe.call(wirekit::udp::open_socket, "localhost", std::uint16_t{0}), 1);
   const std::uint16_t free_port = probe.port();
-  probe.call<void>(WIREKIT_CLOSE_SOCKET);
+  probe.call(wirekit::udp::close_socket);
   Socket taker;
-  ASSERT_EQ(taker.call<std::uint8_t>(WIREKIT_OPEN_SOCKET, "localhost", free_port), 1);
+  ASSERT_EQ(taker.call(wirekit::udp::open_socket, "localhost", free_port), 1);
   EXPECT_EQ(taker.port(), free_port);
 }
 
