@@ -21,7 +21,7 @@ class InstalledExamples : public ::testing::Test {
   static void SetUpTestSuite() {
     work_ = new testsupport::TempDir();
     const fs::path first = *work_ / "first-prefix";
-    for (const char* component : {"runtime", "development"}) {
+    for (const char* component : {"runtime", "development", "tools"}) {
       const auto installed = shell(quoted(RW_CMAKE) + " --install " + quoted(RW_BUILD_DIR) +
                                    " --prefix " + quoted(first.string()) + " --component " +
                                    component);
@@ -87,6 +87,28 @@ TEST_F(InstalledExamples, PkgConfigFlagsBuildTheHostAgainstTheMovedPrefix) {
                          quoted(host.string()) + " pkg");
   EXPECT_EQ(run.exit_code, 0) << run.out;
   EXPECT_NE(run.out.find("hello, pkg (greeting 1)"), std::string::npos) << run.out;
+}
+
+TEST_F(InstalledExamples, TheInstalledCliFindsThePlugInThroughItsListFile) {
+  for (const char* library : {"libnexa.so", "libutility.so", "libtagtree.so", "libwirekit.so",
+                              "libyuvbitmap.so"}) {
+    EXPECT_TRUE(fs::exists(prefix_ / "lib" / library)) << library;
+  }
+  const fs::path cli = prefix_ / "bin" / "utility-cli";
+  // Two H.264 pictures in start-code form: a key picture (SPS, PPS, IDR) and a P picture.
+  const std::string stream("\0\0\0\1\x67\x42\0\x1e\0\0\0\1\x68\xce\x3c\x80\0\0\0\1\x65\x88\x84\x21"
+                           "\0\0\0\1\x41\x9a\x02\x07",
+                           32);
+  std::ofstream(*work_ / "two.h264", std::ios::binary) << stream;
+  const auto recorded = shell(quoted(cli.string()) + " record " + quoted((*work_ / "two.h264").string()) +
+                              " " + quoted((*work_ / "two.rkv").string()) + " --fps 5");
+  ASSERT_EQ(recorded.exit_code, 0) << recorded.out;
+  const auto info = shell(quoted(cli.string()) + " --json info " + quoted((*work_ / "two.rkv").string()) +
+                          " 2>/dev/null");
+  EXPECT_EQ(info.exit_code, 0) << info.out;
+  EXPECT_NE(info.out.find("\"version\":3"), std::string::npos) << info.out;
+  const auto converter = shell(quoted((prefix_ / "bin" / "reelwright-cli").string()));
+  EXPECT_EQ(converter.exit_code, 2) << "runs, and asks for recordings: " << converter.out;
 }
 
 TEST_F(InstalledExamples, TheInstallHoldsOnlyPublicHeaders) {
