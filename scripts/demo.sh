@@ -2,7 +2,8 @@
 # Sets up the machine, builds, and runs the main job on a built-in default: a demo set of
 # recordings of all three versions, H.264 and H.265 (made from clips the installed ffmpeg
 # encodes), each shown as the converter's reader sees it, then converted to AVI files by
-# reelwright-cli.
+# reelwright-cli. The utility plug-in shows itself through utility-cli: it records one clip,
+# reads it back, plays its first frames and captures a picture from it.
 #   demo.sh [OUTPUT_FOLDER]     (default: ./demo)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -10,7 +11,7 @@ cd "$(dirname "$0")/.."
 out=$(mkdir -p "${1:-demo}" && cd "${1:-demo}" && pwd)
 
 cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build build --target rkvgen rkvinfo reelwright-cli StreamPacker >/dev/null
+cmake --build build --target rkvgen rkvinfo reelwright-cli StreamPacker utility-cli >/dev/null
 
 # Two seconds of a test picture; access unit delimiters let rkvgen cut one frame per record.
 encode() {  # codec encoder params output
@@ -27,16 +28,28 @@ for version in 1 2 3; do
   done
 done
 
+echo "Recording the H.264 clip through the plug-in (utility-cli record):"
+rm -f "$out/cam_plugin.rkv" "$out/cam_plugin.bmp"
+build/bin/utility-cli record "$out/clip.h264" "$out/cam_plugin.rkv" --fps 25 --text demo 2>/dev/null
+echo "What the plug-in's player reports (utility-cli info):"
+build/bin/utility-cli info "$out/cam_plugin.rkv" 2>/dev/null | sed 's/^/  /'
+echo "Its first frames (utility-cli play):"
+(build/bin/utility-cli play "$out/cam_plugin.rkv" 2>/dev/null || true) | head -n 4 | sed 's/^/  /'
+echo "The picture at 1 s (utility-cli capture):"
+build/bin/utility-cli capture "$out/cam_plugin.rkv" --at 1 "$out/cam_plugin.bmp" 2>/dev/null |
+  sed 's/^/  /'
+echo
+
 echo "Demo recordings in $out:"
-build/bin/rkvinfo "$out"/cam_v*.rkv | grep -v '^\[\|^Read rkv\|^$'
+build/bin/rkvinfo "$out"/cam_v*.rkv "$out/cam_plugin.rkv" | grep -v '^\[\|^Read rkv\|^$'
 
 echo
 echo "Converting them with reelwright-cli:"
 status=0
-build/bin/reelwright-cli "$out"/cam_v*.rkv 2>/dev/null || status=$?
+build/bin/reelwright-cli "$out"/cam_v*.rkv "$out/cam_plugin.rkv" 2>/dev/null || status=$?
 echo
 echo "AVI files in $out:"
-for avi in "$out"/cam_v*.avi; do
+for avi in "$out"/cam_v*.avi "$out/cam_plugin.avi"; do
   [ -e "$avi" ] || continue
   printf '  %-28s %s\n' "$(basename "$avi")" \
     "$(ffprobe -v error -count_frames -select_streams v:0 \

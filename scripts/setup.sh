@@ -7,6 +7,7 @@ set -euo pipefail
 packages=(
   build-essential cmake ninja-build pkg-config
   libboost-dev libgtest-dev googletest libpugixml-dev libyuv-dev
+  libcli11-dev libavcodec-dev libavutil-dev
   qt6-base-dev fonts-wqy-microhei
   ffmpeg
   clang libclang-rt-14-dev

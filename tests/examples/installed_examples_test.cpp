@@ -1,0 +1,125 @@
+// nexa as other people's programs meet it: installed into a prefix of the test's own, which is
+// then moved elsewhere (nothing may remember where it was installed), the examples built out of
+// the tree against that install only, with CMake and with pkg-config, and run.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tests/examples/shell.h"
+#include "tests/support/temp_dir.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::quoted;
+using testsupport::shell;
+
+class InstalledExamples : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    work_ = new testsupport::TempDir();
+    const fs::path first = *work_ / "first-prefix";
+    for (const char* component : {"runtime", "development", "tools"}) {
+      const auto installed = shell(quoted(RW_CMAKE) + " --install " + quoted(RW_BUILD_DIR) +
+                                   " --prefix " + quoted(first.string()) + " --component " +
+                                   component);
+      ASSERT_EQ(installed.exit_code, 0) << installed.out;
+    }
+    prefix_ = *work_ / "moved" / "prefix";
+    fs::create_directories(prefix_.parent_path());
+    fs::rename(first, prefix_);
+
+    examples_ = *work_ / "examples-build";
+    const auto configured = shell(quoted(RW_CMAKE) + " -S " + quoted(RW_EXAMPLES_DIR) + " -B " +
+                                  quoted(examples_.string()) + " -G Ninja -DCMAKE_CXX_COMPILER=" +
+                                  quoted(RW_CXX) + " -DCMAKE_PREFIX_PATH=" + quoted(prefix_.string()));
+    ASSERT_EQ(configured.exit_code, 0) << configured.out;
+    const auto built = shell(quoted(RW_CMAKE) + " --build " + quoted(examples_.string()));
+    ASSERT_EQ(built.exit_code, 0) << built.out;
+  }
+  static void TearDownTestSuite() {
+    delete work_;
+    work_ = nullptr;
+  }
+
+  static fs::path bin() { return examples_ / "bin"; }
+
+  static testsupport::TempDir* work_;
+  static fs::path prefix_;
+  static fs::path examples_;
+};
+
+testsupport::TempDir* InstalledExamples::work_ = nullptr;
+fs::path InstalledExamples::prefix_;
+fs::path InstalledExamples::examples_;
+
+TEST_F(InstalledExamples, HostLoadsTheComponentByItsListFileAndGetsTheReplyOnItsStrand) {
+  const auto run = shell(quoted((bin() / "greeter-host").string()) + " tester");
+  EXPECT_EQ(run.exit_code, 0) << run.out;
+  EXPECT_NE(run.out.find("lib (greeter.dll) loaded!"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("hello, tester (greeting 1)"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("reply ran on the host's strand: yes"), std::string::npos) << run.out;
+}
+
+TEST_F(InstalledExamples, WithoutTheListFileTheHostSaysTheTypeIsMissing) {
+  // A copy of the host under another name has no list file of its own.
+  const fs::path lonely = bin() / "lonely-host";
+  fs::copy_file(bin() / "greeter-host", lonely, fs::copy_options::overwrite_existing);
+  const auto run = shell(quoted(lonely.string()));
+  EXPECT_EQ(run.exit_code, 1) << run.out;
+  EXPECT_NE(run.out.find("uid.impl.greeter.greeter is not registered"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("hello"), std::string::npos) << run.out;
+}
+
+TEST_F(InstalledExamples, PkgConfigFlagsBuildTheHostAgainstTheMovedPrefix) {
+  const fs::path host = bin() / "pc-host";
+  std::ofstream(bin() / "pc-host_libs.x") << "greeter.dll\n";
+  const std::string flags = "$(PKG_CONFIG_PATH=" + quoted((prefix_ / "lib" / "pkgconfig").string()) +
+                            " pkg-config --cflags --libs nexa)";
+  const auto built = shell(quoted(RW_CXX) + " -std=c++20 -I" +
+                           quoted(std::string(RW_EXAMPLES_DIR) + "/greeter/include") + " " +
+                           quoted(std::string(RW_EXAMPLES_DIR) + "/host/host.cpp") + " -o " +
+                           quoted(host.string()) + " " + flags);
+  ASSERT_EQ(built.exit_code, 0) << built.out;
+  const auto run = shell("LD_LIBRARY_PATH=" + quoted((prefix_ / "lib").string()) + " " +
+                         quoted(host.string()) + " pkg");
+  EXPECT_EQ(run.exit_code, 0) << run.out;
+  EXPECT_NE(run.out.find("hello, pkg (greeting 1)"), std::string::npos) << run.out;
+}
+
+TEST_F(InstalledExamples, TheInstalledCliFindsThePlugInThroughItsListFile) {
+  for (const char* library : {"libnexa.so", "libutility.so", "libtagtree.so", "libwirekit.so",
+                              "libyuvbitmap.so"}) {
+    EXPECT_TRUE(fs::exists(prefix_ / "lib" / library)) << library;
+  }
+  const fs::path cli = prefix_ / "bin" / "utility-cli";
+  // Two H.264 pictures in start-code form: a key picture (SPS, PPS, IDR) and a P picture.
+  const std::string stream("\0\0\0\1\x67\x42\0\x1e\0\0\0\1\x68\xce\x3c\x80\0\0\0\1\x65\x88\x84\x21"
+                           "\0\0\0\1\x41\x9a\x02\x07",
+                           32);
+  std::ofstream(*work_ / "two.h264", std::ios::binary) << stream;
+  const auto recorded = shell(quoted(cli.string()) + " record " + quoted((*work_ / "two.h264").string()) +
+                              " " + quoted((*work_ / "two.rkv").string()) + " --fps 5");
+  ASSERT_EQ(recorded.exit_code, 0) << recorded.out;
+  const auto info = shell(quoted(cli.string()) + " --json info " + quoted((*work_ / "two.rkv").string()) +
+                          " 2>/dev/null");
+  EXPECT_EQ(info.exit_code, 0) << info.out;
+  EXPECT_NE(info.out.find("\"version\":3"), std::string::npos) << info.out;
+  const auto converter = shell(quoted((prefix_ / "bin" / "reelwright-cli").string()));
+  EXPECT_EQ(converter.exit_code, 2) << "runs, and asks for recordings: " << converter.out;
+}
+
+TEST_F(InstalledExamples, TheInstallHoldsOnlyPublicHeaders) {
+  // Users build against include/nexa alone: no header of the runtime's own sources is there.
+  EXPECT_TRUE(fs::exists(prefix_ / "include" / "nexa" / "nexa.h"));
+  for (const auto& entry : fs::recursive_directory_iterator(prefix_ / "include")) {
+    if (!entry.is_regular_file()) continue;
+    std::ifstream in(entry.path());
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_EQ(text.find("nexa/src/"), std::string::npos) << entry.path();
+  }
+}
+
+}  // namespace

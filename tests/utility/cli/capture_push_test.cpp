@@ -1,0 +1,136 @@
+// utility-cli with outside things, on Linux: capture decodes a clip the installed ffmpeg encodes
+// and is compared with ffmpeg's own picture; push talks to a push server simulated on loopback.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+
+#include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
+#include "tests/utility/cli/cli_runner.h"
+#include "tests/utility/network/push_server.h"
+#include "utility/network/push_header.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using clitest::run_cli;
+using testsupport::lines_of;
+
+std::string read_all(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+template <class T>
+T field_at(const std::string& bytes, std::size_t offset) {
+  T value{};
+  std::memcpy(&value, bytes.data() + offset, sizeof value);
+  return value;
+}
+
+// Mean absolute difference of the colour bytes of two BGRA pictures of the same size.
+double mean_difference(const std::string& a, const std::string& b) {
+  double sum = 0;
+  std::size_t n = 0;
+  for (std::size_t i = 0; i < a.size() && i < b.size(); ++i) {
+    if (i % 4 == 3) continue;  // alpha
+    sum += std::abs(static_cast<int>(static_cast<unsigned char>(a[i])) -
+                    static_cast<int>(static_cast<unsigned char>(b[i])));
+    ++n;
+  }
+  return n ? sum / static_cast<double>(n) : 1e9;
+}
+
+class CaptureTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    // Two seconds of a moving test picture with B-frames, so the decoder reorders.
+    const std::string encode = "ffmpeg -nostdin -loglevel error -y -f lavfi -i "
+                               "testsrc=size=160x120:rate=25 -t 2 -pix_fmt yuv420p -c:v libx264 "
+                               "-bf 2 -g 25 -f h264 '" + (dir / "clip.h264").string() + "'";
+    ASSERT_EQ(std::system(encode.c_str()), 0);
+    const auto made = run_cli({"record", (dir / "clip.h264").string(), (dir / "cam.rkv").string()});
+    ASSERT_EQ(made.exit_code, 0) << made.err;
+  }
+
+  // ffmpeg's own picture n of the clip, as BGRA rows.
+  std::string reference_picture(int n) {
+    const fs::path raw = dir / ("ref" + std::to_string(n) + ".raw");
+    const std::string extract = "ffmpeg -nostdin -loglevel error -y -i '" +
+                                (dir / "clip.h264").string() + "' -vf 'select=eq(n\\," +
+                                std::to_string(n) + ")' -frames:v 1 -pix_fmt bgra -f rawvideo '" +
+                                raw.string() + "'";
+    EXPECT_EQ(std::system(extract.c_str()), 0);
+    return read_all(raw);
+  }
+
+  testsupport::TempDir dir;
+};
+
+TEST_F(CaptureTest, TheBmpHoldsThePictureShownAtThatTime) {
+  const auto captured = run_cli({"--json", "capture", (dir / "cam.rkv").string(), "--at", "1.0",
+                                 (dir / "at1.bmp").string()});
+  ASSERT_EQ(captured.exit_code, 0) << captured.err;
+  EXPECT_NE(captured.out.find("\"time_ms\":1000"), std::string::npos) << captured.out;
+
+  const std::string bmp = read_all(dir / "at1.bmp");
+  ASSERT_EQ(bmp.size(), 54u + 160u * 120u * 4u);
+  EXPECT_EQ(bmp.substr(0, 2), "BM");
+  EXPECT_EQ(field_at<std::int32_t>(bmp, 18), 160);
+  EXPECT_EQ(field_at<std::int32_t>(bmp, 22), -120) << "rows from the top";
+  EXPECT_EQ(field_at<std::uint16_t>(bmp, 28), 32);
+  const std::string pixels = bmp.substr(54);
+
+  // Picture 25 is the one shown at 1.0 s; its neighbours a few pictures off differ clearly.
+  const double same = mean_difference(pixels, reference_picture(25));
+  const double other = mean_difference(pixels, reference_picture(20));
+  EXPECT_LT(same, 3.0) << "colour conversions differ by a little, not more";
+  EXPECT_GT(other, same * 2) << "the picture of another time is further off";
+}
+
+TEST_F(CaptureTest, RefusesATimePastTheEndAndATakenFile) {
+  const auto late = run_cli({"capture", (dir / "cam.rkv").string(), "--at", "9",
+                             (dir / "late.bmp").string()});
+  EXPECT_EQ(late.exit_code, 1);
+  EXPECT_NE(late.err.find("past the end"), std::string::npos) << late.err;
+  EXPECT_FALSE(fs::exists(dir / "late.bmp"));
+
+  std::ofstream(dir / "mine.bmp") << "mine";
+  const auto taken = run_cli({"capture", (dir / "cam.rkv").string(), "--at", "0",
+                              (dir / "mine.bmp").string()});
+  EXPECT_EQ(taken.exit_code, 1);
+  EXPECT_EQ(read_all(dir / "mine.bmp"), "mine");
+}
+
+TEST(PushCommand, ShowsTheStatesAndTheMessageAndAcknowledgesIt) {
+  pushtest::push_server_t server;
+  clitest::run_t run;
+  std::thread cli([&] {
+    run = run_cli({"--json", "push", "--server", "127.0.0.1:" + std::to_string(server.port()),
+                   "--sn", "ABC123", "--for", "2"});
+  });
+  const auto heartbeat = server.receive_type(utility::kPushHeartbeat);
+  ASSERT_TRUE(heartbeat.has_value());
+  EXPECT_EQ(heartbeat->header()->word, 0u) << "the first heartbeat carries sequence 0";
+  server.send(heartbeat->from, pushtest::push_datagram(utility::kPushMessage, 41, "ABC123",
+                                                       pushtest::push_text("Motion", "ABC123", "2")));
+  const auto ack = server.receive_type(utility::kPushAcknowledgement);
+  cli.join();
+  ASSERT_TRUE(ack.has_value());
+  EXPECT_EQ(ack->header()->word, 41u);
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  const auto lines = lines_of(run.out);
+  ASSERT_EQ(lines.size(), 3u) << run.out;
+  EXPECT_NE(lines[0].find("\"event\":\"started\""), std::string::npos) << lines[0];
+  EXPECT_EQ(lines[1], R"({"event":"message","text":"Motion","sn":"ABC123","channel":2})");
+  EXPECT_EQ(lines[2], R"({"event":"stopped"})");
+}
+
+}  // namespace

@@ -1,0 +1,201 @@
+// utility-cli as a user meets it: recordings made from streams through record, read back with
+// info and play, the name table, recover, and what bad input gets. No network here.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/support/run_program.h"
+#include "tests/support/temp_dir.h"
+#include "tests/utility/cli/cli_runner.h"
+#include "tests/utility/cli/synthetic_stream.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using clitest::run_cli;
+using testsupport::lines_of;
+
+std::string read_all(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string((std::istreambuf_iterator<char>(in)), {});
+}
+
+void write_all(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string as_text(const clitest::bytes_t& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+// A number member of a one-line JSON object.
+long long json_number(const std::string& line, const std::string& key) {
+  std::smatch match;
+  const std::regex member("\"" + key + "\":(-?[0-9]+)");
+  if (!std::regex_search(line, match, member)) return -999999;
+  return std::stoll(match[1].str());
+}
+
+class UtilityCli : public ::testing::Test {
+ protected:
+  // A recording made through record from a 12-picture stream (key every 4), 10 pictures a second.
+  fs::path recorded(const std::string& name = "cam.rkv") {
+    write_all(dir / "clip.h264", as_text(stream));
+    const fs::path recording = dir / name;
+    const auto made = run_cli({"record", (dir / "clip.h264").string(), recording.string(), "--fps",
+                               "10", "--text", "porch"});
+    EXPECT_EQ(made.exit_code, 0) << made.err;
+    return recording;
+  }
+
+  testsupport::TempDir dir;
+  clitest::bytes_t stream = clitest::h264_stream(12, 4);
+};
+
+TEST_F(UtilityCli, RecordWritesEveryAccessUnitAndInfoReportsTheHeader) {
+  write_all(dir / "clip.h264", as_text(stream));
+  const auto made = run_cli({"--json", "record", (dir / "clip.h264").string(),
+                             (dir / "cam.rkv").string(), "--fps", "10", "--text", "porch"});
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+  EXPECT_EQ(json_number(made.out, "frames"), 12);
+  EXPECT_EQ(json_number(made.out, "key_frames"), 3);
+
+  const auto info = run_cli({"--json", "info", (dir / "cam.rkv").string()});
+  ASSERT_EQ(info.exit_code, 0) << info.err;
+  const auto lines = lines_of(info.out);
+  ASSERT_EQ(lines.size(), 1u) << "one JSON object, nothing else on standard output: " << info.out;
+  EXPECT_EQ(json_number(lines[0], "version"), 3);
+  EXPECT_EQ(json_number(lines[0], "duration_ms"), 1100);
+  EXPECT_NE(lines[0].find("\"text_1\":\"porch\""), std::string::npos) << lines[0];
+  EXPECT_NE(lines[0].find("\"1\":3"), std::string::npos) << "three key frames: " << lines[0];
+}
+
+TEST_F(UtilityCli, PlayedVideoIsTheRecordedStreamInOrderAndPacedPlayAgreesWithPulled) {
+  const fs::path recording = recorded();
+  const auto pulled = run_cli({"--json", "play", recording.string(), "--video-out",
+                               (dir / "pulled.h264").string()});
+  ASSERT_EQ(pulled.exit_code, 0) << pulled.err;
+  const auto lines = lines_of(pulled.out);
+  ASSERT_GE(lines.size(), 11u);
+  std::size_t played_bytes = 0;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_EQ(json_number(lines[i], "time_ms"), static_cast<long long>(i) * 100) << lines[i];
+    EXPECT_EQ(json_number(lines[i], "type"), i % 4 == 0 ? 1 : 0) << lines[i];
+    played_bytes += static_cast<std::size_t>(json_number(lines[i], "length"));
+  }
+  // The access units follow each other in the stream, so what was played is its beginning.
+  EXPECT_EQ(read_all(dir / "pulled.h264"), as_text(stream).substr(0, played_bytes));
+
+  const auto paced = run_cli({"--json", "play", recording.string(), "--paced", "--speed", "0",
+                              "--video-out", (dir / "paced.h264").string()});
+  ASSERT_EQ(paced.exit_code, 0) << paced.err;
+  EXPECT_EQ(paced.out, pulled.out);
+  EXPECT_EQ(read_all(dir / "paced.h264"), read_all(dir / "pulled.h264"));
+}
+
+TEST_F(UtilityCli, PlayFromTheMiddleStartsLater) {
+  const fs::path recording = recorded();
+  const auto played = run_cli({"--json", "play", recording.string(), "--seek", "50"});
+  ASSERT_EQ(played.exit_code, 0) << played.err;
+  const auto lines = lines_of(played.out);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_LT(lines.size(), 11u);
+  EXPECT_GE(json_number(lines[0], "time_ms"), 400) << lines[0];
+}
+
+TEST_F(UtilityCli, RecoverLeavesTheRecordingAsItWas) {
+  const fs::path recording = recorded();
+  const std::string before = read_all(recording);
+  const auto recovered = run_cli({"recover", recording.string()});
+  EXPECT_EQ(recovered.exit_code, 0) << recovered.err;
+  EXPECT_NE(recovered.out.find("unchanged"), std::string::npos) << recovered.out;
+  EXPECT_EQ(read_all(recording), before);
+}
+
+TEST_F(UtilityCli, NameTableLookupLeavesTheFileAndAddKeepsTheFirstAddress) {
+  const fs::path table = dir / "names.txt";
+  const std::string original = "camera1 192.168.1.20\r\ncamera2   192.168.1.21\n";
+  write_all(table, original);
+
+  const auto found = run_cli({"dns", "--table", table.string(), "lookup", "camera2"});
+  EXPECT_EQ(found.exit_code, 0) << found.err;
+  EXPECT_EQ(found.out, "192.168.1.21\n");
+  EXPECT_EQ(read_all(table), original) << "a lookup does not rewrite the user's file";
+
+  const auto missing = run_cli({"dns", "--table", table.string(), "lookup", "camera3"});
+  EXPECT_EQ(missing.exit_code, 1);
+  EXPECT_NE(missing.err.find("camera3: not in"), std::string::npos) << missing.err;
+
+  const auto added = run_cli({"dns", "--table", table.string(), "add", "camera3", "10.0.0.3"});
+  EXPECT_EQ(added.exit_code, 0) << added.err;
+  const auto again = run_cli({"dns", "--table", table.string(), "add", "camera1", "10.9.9.9"});
+  EXPECT_EQ(again.exit_code, 1);
+  EXPECT_NE(again.err.find("192.168.1.20"), std::string::npos) << again.err;
+
+  const auto listed = run_cli({"--json", "dns", "--table", table.string()});
+  EXPECT_EQ(listed.exit_code, 0) << listed.err;
+  EXPECT_EQ(lines_of(listed.out),
+            (std::vector<std::string>{R"({"name":"camera1","address":"192.168.1.20"})",
+                                      R"({"name":"camera2","address":"192.168.1.21"})",
+                                      R"({"name":"camera3","address":"10.0.0.3"})"}));
+}
+
+TEST_F(UtilityCli, HelpSucceedsOnStandardOutput) {
+  const auto help = run_cli({"--help"});
+  EXPECT_EQ(help.exit_code, 0);
+  for (const char* command : {"info", "play", "record", "capture", "recover", "search", "set-ip",
+                              "set-config", "push", "dns"}) {
+    EXPECT_NE(help.out.find(command), std::string::npos) << command;
+  }
+  const auto play_help = run_cli({"play", "--help"});
+  EXPECT_EQ(play_help.exit_code, 0);
+  EXPECT_NE(play_help.out.find("--video-out"), std::string::npos);
+}
+
+struct bad_input_t {
+  const char* name;
+  std::vector<std::string> arguments;  // "@" stands for the test's folder
+  int exit_code;
+  const char* says;
+};
+
+class BadInput : public UtilityCli, public ::testing::WithParamInterface<bad_input_t> {};
+
+TEST_P(BadInput, GetsAClearMessageAndItsExitStatus) {
+  write_all(dir / "damaged.rkv", "rkv v3.0" + std::string(300, '\x7f'));
+  write_all(dir / "noise.h264", std::string(500, '\x55'));
+  write_all(dir / "clip.txt", as_text(stream));
+  write_all(dir / "taken.rkv", "mine");
+  std::vector<std::string> arguments;
+  for (std::string a : GetParam().arguments) {
+    if (const auto at = a.find('@'); at != std::string::npos) a.replace(at, 1, dir.path().string());
+    arguments.push_back(a);
+  }
+  const auto run = run_cli(arguments);
+  EXPECT_EQ(run.exit_code, GetParam().exit_code) << run.err;
+  EXPECT_NE(run.err.find(GetParam().says), std::string::npos) << run.err;
+  EXPECT_EQ(read_all(dir / "taken.rkv"), "mine") << "a user's file is never overwritten";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, BadInput,
+    ::testing::Values(
+        bad_input_t{"missing_recording", {"info", "@/none.rkv"}, 1, "no such file"},
+        bad_input_t{"damaged_recording", {"play", "@/damaged.rkv"}, 1, "cannot open it: 0x20B0000"},
+        bad_input_t{"unknown_option", {"info", "--frobnicate", "@/damaged.rkv"}, 2, "frobnicate"},
+        bad_input_t{"no_subcommand", {}, 2, "subcommand"},
+        bad_input_t{"speed_without_paced", {"play", "@/damaged.rkv", "--speed", "2"}, 2, "--paced"},
+        bad_input_t{"seek_out_of_range", {"play", "@/damaged.rkv", "--seek", "150"}, 2, "--seek"},
+        bad_input_t{"codec_unknown", {"record", "@/clip.txt", "@/new.rkv"}, 2, "--codec"},
+        bad_input_t{"no_access_unit", {"record", "@/noise.h264", "@/new.rkv"}, 1, "no H.264 access unit"},
+        bad_input_t{"recording_exists", {"record", "@/clip.txt", "@/taken.rkv", "--codec", "h264"}, 1,
+                    "exists already"},
+        bad_input_t{"missing_stream", {"record", "@/none.h264", "@/new.rkv"}, 1, "cannot read"},
+        bad_input_t{"server_without_port", {"push", "--server", "localhost", "--sn", "A"}, 2, "HOST:PORT"},
+        bad_input_t{"missing_table", {"dns", "--table", "@/none.txt", "lookup", "x"}, 1, "no such file"}),
+    [](const auto& test) { return std::string(test.param.name); });
+
+}  // namespace

@@ -1,0 +1,86 @@
+#include "utility/cli/access_units.h"
+
+namespace cli {
+namespace {
+
+struct nal_t {
+  std::size_t start_code = 0;  // offset of the start code's first byte
+  std::size_t header = 0;      // offset of the NAL header
+};
+
+std::vector<nal_t> find_nals(const std::uint8_t* data, std::size_t size) {
+  std::vector<nal_t> nals;
+  for (std::size_t i = 0; i + 3 <= size; ++i) {
+    if (data[i] == 0 && data[i + 1] == 0 && data[i + 2] == 1) {
+      // A zero before 00 00 01 belongs to a 4-byte start code.
+      const std::size_t first = (i > 0 && data[i - 1] == 0) ? i - 1 : i;
+      nals.push_back({first, i + 3});
+      i += 2;
+    }
+  }
+  return nals;
+}
+
+enum class role_t { picture_start, picture_more, opens_unit, inside_unit };
+
+// What a NAL unit means for the cut, from its header and the first byte of its payload.
+role_t role_of(const std::uint8_t* data, std::size_t size, const nal_t& nal, video_codec_t codec,
+               bool& key) {
+  key = false;
+  if (codec == video_codec_t::h264) {
+    if (nal.header >= size) return role_t::inside_unit;
+    const int type = data[nal.header] & 0x1F;
+    if (type >= 1 && type <= 5) {
+      key = type == 5;
+      // first_mb_in_slice is ue(v): 0 is the single bit 1.
+      const bool first = nal.header + 1 < size && (data[nal.header + 1] & 0x80) != 0;
+      return first ? role_t::picture_start : role_t::picture_more;
+    }
+    if (type == 6 || type == 7 || type == 8 || type == 9 || (type >= 14 && type <= 18)) {
+      return role_t::opens_unit;
+    }
+    return role_t::inside_unit;
+  }
+  if (nal.header + 1 >= size) return role_t::inside_unit;
+  const int type = (data[nal.header] >> 1) & 0x3F;
+  if (type <= 31) {
+    key = type >= 16 && type <= 21;
+    // first_slice_segment_in_pic_flag: the first bit after the two header bytes.
+    const bool first = nal.header + 2 < size && (data[nal.header + 2] & 0x80) != 0;
+    return first ? role_t::picture_start : role_t::picture_more;
+  }
+  if ((type >= 32 && type <= 35) || type == 39 || (type >= 41 && type <= 44) ||
+      (type >= 48 && type <= 55)) {
+    return role_t::opens_unit;
+  }
+  return role_t::inside_unit;
+}
+
+}  // namespace
+
+std::vector<access_unit_t> split_access_units(const std::uint8_t* data, std::size_t size,
+                                              video_codec_t codec) {
+  std::vector<access_unit_t> units;
+  const std::vector<nal_t> nals = find_nals(data, size);
+  bool open = false;
+  bool has_picture = false;
+  for (const nal_t& nal : nals) {
+    bool key = false;
+    const role_t role = role_of(data, size, nal, codec, key);
+    bool starts_new = !open;
+    if (role == role_t::opens_unit) starts_new = starts_new || has_picture;
+    if (role == role_t::picture_start) starts_new = starts_new || has_picture;
+    if (starts_new) {
+      if (open) units.back().length = nal.start_code - units.back().offset;
+      units.push_back({nal.start_code, 0, false});
+      open = true;
+      has_picture = false;
+    }
+    if (role == role_t::picture_start || role == role_t::picture_more) has_picture = true;
+    if (key) units.back().key = true;
+  }
+  if (open) units.back().length = size - units.back().offset;
+  return units;
+}
+
+}  // namespace cli

@@ -1,0 +1,121 @@
+#include "utility/cli/output.h"
+
+#include <cinttypes>
+
+#include "utility/status_codes.h"
+
+namespace cli {
+
+int fail(const std::string& message) {
+  std::fprintf(stderr, "utility-cli: %s\n", message.c_str());
+  return kExitFailure;
+}
+
+std::string status_text(std::int32_t status) {
+  namespace s = utility::status;
+  const char* meaning = "unknown status";
+  switch (status) {
+    case s::ok: meaning = "success"; break;
+    case s::not_ready: meaning = "object not ready"; break;
+    case s::bad_argument: meaning = "bad argument or rejected input"; break;
+    case s::not_a_recording: meaning = "not a usable recording"; break;
+    case s::cannot_open: meaning = "file cannot be opened"; break;
+    case s::short_read: meaning = "short read of a header, magic or index"; break;
+    case s::cannot_create: meaning = "file cannot be created or written"; break;
+    case s::started_twice: meaning = "started twice"; break;
+    case s::no_heartbeat: meaning = "no heartbeat answer"; break;
+    default: break;
+  }
+  char code[16];
+  std::snprintf(code, sizeof code, "0x%08" PRIX32, static_cast<std::uint32_t>(status));
+  return std::string(code) + " (" + meaning + ")";
+}
+
+std::string bounded_text(const char* text, std::size_t size) {
+  std::size_t n = 0;
+  while (n < size && text[n] != '\0') ++n;
+  return std::string(text, n);
+}
+
+std::string json_quoted(std::string_view text) {
+  std::string out = "\"";
+  for (const char c : text) {
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (static_cast<unsigned char>(c) < 0x20) {
+          char escaped[8];
+          std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(c));
+          out += escaped;
+        } else {
+          out += c;
+        }
+    }
+  }
+  return out + "\"";
+}
+
+void json_object_t::key(std::string_view name) {
+  if (text_.size() > 1) text_ += ",";
+  text_ += json_quoted(name) + ":";
+}
+
+json_object_t& json_object_t::add(std::string_view name, std::string_view value) {
+  key(name);
+  text_ += json_quoted(value);
+  return *this;
+}
+
+json_object_t& json_object_t::add(std::string_view name, std::int64_t value) {
+  key(name);
+  text_ += std::to_string(value);
+  return *this;
+}
+
+json_object_t& json_object_t::add(std::string_view name, double value) {
+  key(name);
+  char number[32];
+  std::snprintf(number, sizeof number, "%.3f", value);
+  text_ += number;
+  return *this;
+}
+
+json_object_t& json_object_t::add_bool(std::string_view name, bool value) {
+  key(name);
+  text_ += value ? "true" : "false";
+  return *this;
+}
+
+json_object_t& json_object_t::add_raw(std::string_view name, std::string_view json) {
+  key(name);
+  text_ += json;
+  return *this;
+}
+
+void print_line(const output_t& output, const std::string& line) {
+  std::fwrite(line.data(), 1, line.size(), output.out);
+  std::fputc('\n', output.out);
+  std::fflush(output.out);
+}
+
+void progress_t::show(double percent) {
+  if (!on_) return;
+  const int whole = static_cast<int>(percent);
+  if (whole == shown_) return;
+  shown_ = whole;
+  std::fprintf(stderr, "\r%s %3d%%", label_.c_str(), whole);
+  std::fflush(stderr);
+}
+
+void progress_t::done() {
+  if (!on_ || shown_ < 0) return;
+  std::fputs("\n", stderr);
+  shown_ = -1;
+  on_ = false;
+}
+
+}  // namespace cli

@@ -1,0 +1,213 @@
+// info, play and recover: what the player reports and hands out, through its table.
+#include <condition_variable>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <mutex>
+
+#include <nexa/callback_holder.h>
+#include <nexa/memory.h>
+
+#include "utility/cli/commands.h"
+#include "utility/cli/recording_player.h"
+#include "utility/status_codes.h"
+
+namespace cli {
+namespace {
+
+bool is_video(std::int32_t type) { return type == 0 || type == 1; }
+
+std::string frame_line(const output_t& output, const playback_frame_info_& frame) {
+  if (output.json) {
+    return json_object_t()
+        .add("type", std::int64_t{frame.type})
+        .add("time_ms", static_cast<std::int64_t>(frame.time))
+        .add("length", std::int64_t{frame.length})
+        .add("display", std::int64_t{frame.display})
+        .text();
+  }
+  return "type " + std::to_string(frame.type) + "  time " + std::to_string(frame.time) +
+         " ms  length " + std::to_string(frame.length) + "  display " +
+         std::to_string(frame.display);
+}
+
+// Where video payloads go with --video-out.
+class video_sink_t {
+ public:
+  explicit video_sink_t(const std::string& path) : path_(path) {
+    if (!path.empty()) file_ = std::fopen(path.c_str(), "wb");
+  }
+  ~video_sink_t() { finish(); }
+  bool wanted() const { return !path_.empty(); }
+  bool opened() const { return file_ != nullptr; }
+  void write(const playback_frame_info_& frame) {
+    if (!file_ || !frame.data || frame.length <= 0 || !is_video(frame.type)) return;
+    if (std::fwrite(frame.data, 1, static_cast<std::size_t>(frame.length), file_) !=
+        static_cast<std::size_t>(frame.length)) {
+      failed_ = true;
+    }
+  }
+  // False when a write or the close failed (the failure is explained).
+  bool finish() {
+    if (file_) {
+      if (std::fclose(file_) != 0) failed_ = true;
+      file_ = nullptr;
+      if (failed_) fail(path_ + ": cannot write the video (disk full?)");
+    }
+    return !failed_;
+  }
+
+ private:
+  std::string path_;
+  std::FILE* file_ = nullptr;
+  bool failed_ = false;
+};
+
+int pull_frames(const output_t& output, const playback::holder_t& player, video_sink_t& video) {
+  for (playback_frame_info_ frame{}; player.call(playback::read_frame, &frame) != 0; frame = {}) {
+    print_line(output, frame_line(output, frame));
+    video.write(frame);
+    if (frame.data) mem_free(frame.data);
+  }
+  return kExitOk;
+}
+
+// The playback thread's frames, until the all-zero record that ends the recording.
+struct paced_state_t {
+  const output_t* output = nullptr;
+  video_sink_t* video = nullptr;
+  std::mutex lock;
+  std::condition_variable ended;
+  bool done = false;
+};
+
+int paced_frames(const output_t& output, const playback::holder_t& player, video_sink_t& video,
+                 std::int32_t speed) {
+  paced_state_t state;
+  state.output = &output;
+  state.video = &video;
+  // No strand: the thread calls at once, and the record (with the payload of a video frame)
+  // is valid during the call only.
+  auto callback = nexa::callback_t<void(playback_frame_info_*)>::bind([s = &state](playback_frame_info_* frame) {
+    if (frame->type == 0 && frame->length == 0 && frame->data == nullptr) {
+      std::lock_guard<std::mutex> hold(s->lock);
+      s->done = true;
+      s->ended.notify_all();
+      return;
+    }
+    print_line(*s->output, frame_line(*s->output, *frame));
+    s->video->write(*frame);
+    // Frames other than video pass their payload to the client.
+    if (!is_video(frame->type) && frame->data) mem_free(frame->data);
+  });
+  player.call(playback::set_speed, speed);
+  player.call(playback::set_callback, callback.detach());  // the component takes the reference
+  player.call(playback::play);
+  std::unique_lock<std::mutex> hold(state.lock);
+  state.ended.wait(hold, [&] { return state.done; });
+  return kExitOk;
+}
+
+}  // namespace
+
+int run_info(const output_t& output, const std::string& recording) {
+  if (!plugin_ready(playback::binding.uid())) return kExitFailure;
+  recording_player_t player;
+  if (player.open(recording, playback::pull_mode) != utility::status::ok) return kExitFailure;
+  const opened_recording_t& f = player.file();
+
+  std::map<std::int32_t, std::int64_t> by_type;
+  std::int64_t frames = 0;
+  progress_t progress(output, "reading");
+  for (playback_frame_info_ frame{}; player.player().call(playback::read_frame, &frame) != 0;
+       frame = {}) {
+    ++by_type[frame.type];
+    ++frames;
+    if (frame.data) mem_free(frame.data);
+    if ((frames & 255) == 0) progress.show(player.player().call(playback::get_progress));
+  }
+  progress.done();
+
+  const std::string text_1 = bounded_text(f.second_text, 68);
+  const std::string text_2 = bounded_text(f.first_text, 68);
+  if (output.json) {
+    std::string values = "[";
+    for (int i = 0; i < 7; ++i) values += (i ? "," : "") + std::to_string(f.values[i]);
+    std::string types = "{";
+    for (const auto& [type, count] : by_type) {
+      types += (types.size() > 1 ? "," : "") + json_quoted(std::to_string(type)) + ":" +
+               std::to_string(count);
+    }
+    print_line(output, json_object_t()
+                           .add("file", recording)
+                           .add("version", std::int64_t{f.version})
+                           .add("duration_ms", static_cast<std::int64_t>(f.duration_ms))
+                           .add_raw("values", values + "]")
+                           .add("text_1", text_1)
+                           .add("text_2", text_2)
+                           .add("frames", frames)
+                           .add_raw("frames_by_type", types + "}")
+                           .text());
+    return kExitOk;
+  }
+  std::string values;
+  for (int i = 0; i < 7; ++i) values += (i ? " " : "") + std::to_string(f.values[i]);
+  std::string types;
+  for (const auto& [type, count] : by_type) {
+    types += (types.empty() ? "" : ", ") + std::string("type ") + std::to_string(type) + ": " +
+             std::to_string(count);
+  }
+  print_line(output, "file: " + recording);
+  print_line(output, "version: " + std::to_string(f.version));
+  print_line(output, "duration: " + std::to_string(f.duration_ms) + " ms");
+  print_line(output, "values: " + values);
+  print_line(output, "text_1: " + text_1);
+  print_line(output, "text_2: " + text_2);
+  print_line(output, "frames: " + std::to_string(frames) + (types.empty() ? "" : " (" + types + ")"));
+  return kExitOk;
+}
+
+int run_play(const output_t& output, const play_options_t& options) {
+  if (!plugin_ready(playback::binding.uid())) return kExitFailure;
+  video_sink_t video(options.video_out);
+  if (video.wanted() && !video.opened()) return fail(options.video_out + ": cannot create it");
+  recording_player_t player;
+  const std::int32_t mode = options.paced ? playback::thread_mode : playback::pull_mode;
+  if (player.open(options.recording, mode) != utility::status::ok) return kExitFailure;
+  if (options.seek_percent) player.player().call(playback::seek, *options.seek_percent);
+  const int status = options.paced
+                         ? paced_frames(output, player.player(), video, options.speed.value_or(1))
+                         : pull_frames(output, player.player(), video);
+  player.close();  // the playback thread has ended before the video file is closed
+  if (!video.finish()) return kExitFailure;
+  return status;
+}
+
+int run_recover(const output_t& output, const std::string& recording) {
+  if (!plugin_ready(recover::binding.uid()) || !plugin_ready(playback::binding.uid())) {
+    return kExitFailure;
+  }
+  {
+    // Only a recording the player takes is handed on.
+    recording_player_t player;
+    if (player.open(recording, playback::pull_mode) != utility::status::ok) return kExitFailure;
+  }
+  const recover::holder_t recoverer = recover::holder_t::create();
+  if (!recoverer) return fail("the recover component could not be created");
+  const std::int32_t status = recoverer.call(recover::recover);
+  if (status != utility::status::ok) return fail(recording + ": recover: " + status_text(status));
+  // The component's operation works on no file: say so rather than claim a repair.
+  if (output.json) {
+    print_line(output, json_object_t()
+                           .add("file", recording)
+                           .add("status", std::int64_t{status})
+                           .add_bool("changed", false)
+                           .text());
+  } else {
+    print_line(output, recording + ": recover reports " + status_text(status) +
+                           "; the recording was readable and is unchanged");
+  }
+  return kExitOk;
+}
+
+}  // namespace cli

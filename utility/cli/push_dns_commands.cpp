@@ -1,0 +1,222 @@
+// push and dns: the push service's states and messages, and the name table.
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <system_error>
+#include <vector>
+
+#include <nexa/callback_holder.h>
+
+#include "platform/files.h"
+#include "utility/cli/commands.h"
+#include "utility/cli/component_slots.h"
+#include "utility/network/name_table.h"
+#include "utility/status_codes.h"
+
+namespace cli {
+namespace {
+
+void print_event(const output_t& output, const std::string& event, const std::string& text,
+                 json_object_t json) {
+  print_line(output, output.json ? json.text() : event + (text.empty() ? "" : ": " + text));
+}
+
+// HOST:PORT with a port from 1 to 65535.
+bool split_server(const std::string& server, std::string& host, std::uint32_t& port) {
+  const std::size_t colon = server.rfind(':');
+  if (colon == std::string::npos || colon == 0 || colon + 1 == server.size()) return false;
+  host = server.substr(0, colon);
+  const std::string digits = server.substr(colon + 1);
+  if (digits.size() > 5 || digits.find_first_not_of("0123456789") != std::string::npos) return false;
+  port = static_cast<std::uint32_t>(std::stoul(digits));
+  return port >= 1 && port <= 65535;
+}
+
+struct push_events_t {
+  const output_t* output = nullptr;
+  std::mutex lock;  // one line at a time from the socket and timer threads
+
+  void on(std::int32_t status, const push_message_t* message) {
+    std::lock_guard<std::mutex> hold(lock);
+    if (status == 0 && message) {
+      const std::string text = bounded_text(message->text, sizeof message->text);
+      const std::string sn = bounded_text(message->sn, sizeof message->sn);
+      print_event(*output, "message", text + " (sn " + sn + ", channel " +
+                                          std::to_string(message->channel) + ")",
+                  json_object_t()
+                      .add("event", "message")
+                      .add("text", text)
+                      .add("sn", sn)
+                      .add("channel", std::int64_t{message->channel}));
+    } else if (status == utility::status::no_heartbeat) {
+      print_event(*output, "timeout", "no heartbeat answer for more than 60 s",
+                  json_object_t().add("event", "timeout"));
+    } else {
+      print_event(*output, "error", "receiving failed with code " + std::to_string(status) +
+                                        "; no more messages until a new start",
+                  json_object_t().add("event", "error").add("code", std::int64_t{status}));
+    }
+  }
+};
+
+}  // namespace
+
+int run_push(const output_t& output, const push_options_t& options) {
+  std::string host;
+  std::uint32_t port = 0;
+  if (!split_server(options.server, host, port)) {
+    fail("--server " + options.server + ": expected HOST:PORT with a port from 1 to 65535");
+    return kExitUsage;
+  }
+  if (!plugin_ready(push::binding.uid())) return kExitFailure;
+  const push::holder_t service = push::holder_t::create();
+  if (!service) return fail("the push service could not be created (is wirekit.dll missing?)");
+  std::int32_t status = service.call(push::init, host.c_str(), port, options.sn.c_str());
+  if (status != utility::status::ok) return fail("push: init: " + status_text(status));
+
+  push_events_t events;
+  events.output = &output;
+  auto callback = nexa::callback_t<push::message_f>::bind(
+      [e = &events](std::int32_t code, push_message_t* message) { e->on(code, message); });
+  service.call(push::set_callback, callback.get());  // the service keeps a reference of its own
+  status = service.call(push::start);
+  if (status != utility::status::ok) return fail("push: start: " + status_text(status));
+  {
+    std::lock_guard<std::mutex> hold(events.lock);
+    print_event(output, "started", "heartbeats to " + options.server + " for " + options.sn,
+                json_object_t().add("event", "started").add("server", options.server).add("sn", options.sn));
+  }
+  std::mutex idle;
+  std::condition_variable never;
+  {
+    std::unique_lock<std::mutex> hold(idle);
+    never.wait_for(hold, std::chrono::duration<double>(options.for_seconds), [] { return false; });
+  }
+  service.call(push::stop);
+  service.call(push::close);
+  // A callback already running ends before the events go: take its lock once.
+  std::lock_guard<std::mutex> hold(events.lock);
+  callback.reset();
+  print_event(output, "stopped", "", json_object_t().add("event", "stopped"));
+  return kExitOk;
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool read_text(const fs::path& path, std::string& text) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+
+bool plain_token(const std::string& text) {
+  return !text.empty() && text.find_first_of(" \r\n") == std::string::npos;
+}
+
+int dns_list(const output_t& output, const dns_options_t& options) {
+  std::string text;
+  if (!read_text(fs::path(options.table), text)) return fail(options.table + ": cannot read it");
+  utility::name_table_t table;
+  utility::parse_name_table(text, table);
+  for (const auto& [name, address] : table) {
+    print_line(output, output.json
+                           ? json_object_t().add("name", name).add("address", address).text()
+                           : name + " " + address);
+  }
+  return kExitOk;
+}
+
+// The lookup runs on a copy of the table: the component writes its table back to the file at
+// stop, and a lookup must leave the user's file as it is.
+int dns_lookup(const output_t& output, const dns_options_t& options) {
+  const fs::path table = fs::path(options.table);
+  std::error_code error;
+  if (!fs::is_regular_file(table, error)) return fail(options.table + ": no such file");
+  const auto size = fs::file_size(table, error);
+  if (error) return fail(options.table + ": cannot read it");
+  const fs::path copy = fs::temp_directory_path(error) /
+                        ("utility-cli-names-" + std::to_string(std::chrono::steady_clock::now()
+                                                                   .time_since_epoch()
+                                                                   .count()));
+  if (error || !fs::copy_file(table, copy, error)) return fail(options.table + ": cannot copy it");
+
+  std::string address;
+  if (plugin_ready(dns::binding.uid())) {
+    const dns::holder_t names = dns::holder_t::create();
+    if (names) {
+      // No address is longer than the file.
+      std::vector<char> buffer(static_cast<std::size_t>(size) + 1, '\0');
+      names.call(dns::open, 0, copy.string().c_str());
+      names.call(dns::lookup, options.lookup.c_str(), buffer.data());
+      names.call(dns::stop);
+      address = buffer.data();
+    }
+  }
+  fs::remove(copy, error);
+  if (!dns::binding.get()) return kExitFailure;
+  if (address.empty()) return fail(options.lookup + ": not in " + options.table);
+  print_line(output, output.json
+                         ? json_object_t().add("name", options.lookup).add("address", address).text()
+                         : address);
+  return kExitOk;
+}
+
+// The component has no operation that adds a name, so add writes the table file itself, in the
+// form the component saves, through a temporary file put in place in one step.
+int dns_add(const output_t& output, const dns_options_t& options) {
+  if (!plain_token(options.add_name) || !plain_token(options.add_address)) {
+    fail("a name and an address are single words (no spaces or line ends)");
+    return kExitUsage;
+  }
+  const fs::path table_path = fs::path(options.table);
+  std::string text;
+  std::error_code error;
+  if (fs::exists(table_path, error) && !read_text(table_path, text)) {
+    return fail(options.table + ": cannot read it");
+  }
+  utility::name_table_t table;
+  utility::parse_name_table(text, table);
+  if (const auto known = table.find(options.add_name); known != table.end()) {
+    return fail(options.add_name + " is in the table already, with " + known->second);
+  }
+  table.emplace(options.add_name, options.add_address);
+  const std::string composed = utility::compose_name_table(table);
+  fs::path temporary = table_path;
+  temporary += ".adding";
+  {
+    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+    out.write(composed.data(), static_cast<std::streamsize>(composed.size()));
+    out.flush();
+    if (!out) {
+      fs::remove(temporary, error);
+      return fail(options.table + ": cannot write the new table");
+    }
+  }
+  if (!platform::replace_file(temporary, table_path)) {
+    fs::remove(temporary, error);
+    return fail(options.table + ": cannot replace it");
+  }
+  print_line(output, output.json ? json_object_t()
+                                       .add("name", options.add_name)
+                                       .add("address", options.add_address)
+                                       .add_bool("added", true)
+                                       .text()
+                                 : "added " + options.add_name + " " + options.add_address);
+  return kExitOk;
+}
+
+}  // namespace
+
+int run_dns(const output_t& output, const dns_options_t& options) {
+  if (!options.lookup.empty()) return dns_lookup(output, options);
+  if (!options.add_name.empty()) return dns_add(output, options);
+  return dns_list(output, options);
+}
+
+}  // namespace cli

@@ -1,0 +1,238 @@
+// search, set-ip, set-config: the device search component, its results and its orders.
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <vector>
+
+#include <nexa/callback_holder.h>
+
+#include "utility/cli/commands.h"
+#include "utility/cli/component_slots.h"
+
+namespace cli {
+namespace {
+
+using utility::device_info_t;
+
+std::string field(const char* text, std::size_t size) { return bounded_text(text, size); }
+#define DEVICE_TEXT(info, name) field((info).name, sizeof((info).name))
+
+// A MAC as compared: hex digits only, lower case.
+std::string mac_key(const std::string& mac) {
+  std::string key;
+  for (const char c : mac) {
+    if (std::isxdigit(static_cast<unsigned char>(c))) {
+      key += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+  }
+  return key;
+}
+
+std::string device_json(const device_info_t& d) {
+  return json_object_t()
+      .add("host", DEVICE_TEXT(d, host))
+      .add("port", std::int64_t{d.port})
+      .add("sn", DEVICE_TEXT(d, sn))
+      .add("mac", DEVICE_TEXT(d, mac))
+      .add("wifi_mac", DEVICE_TEXT(d, wifi_mac))
+      .add("name", DEVICE_TEXT(d, dev_name))
+      .add("type", DEVICE_TEXT(d, dev_type))
+      .add("version", DEVICE_TEXT(d, ver))
+      .add("lot", DEVICE_TEXT(d, lot))
+      .add("channels", std::int64_t{d.video_channel})
+      .add("from", DEVICE_TEXT(d, from))
+      .text();
+}
+
+// What the search has found so far; results arrive on the engine's strand.
+struct found_t {
+  const output_t* output = nullptr;
+  std::mutex lock;
+  std::condition_variable changed;
+  std::vector<device_info_t> devices;  // one per device (MAC, serial number and address)
+  std::int64_t unreadable = 0;
+
+  void add(const device_info_t& device, std::int32_t status) {
+    std::lock_guard<std::mutex> hold(lock);
+    if (status != 0) {
+      ++unreadable;
+      return;
+    }
+    const bool known = std::any_of(devices.begin(), devices.end(), [&](const device_info_t& d) {
+      return DEVICE_TEXT(d, mac) == DEVICE_TEXT(device, mac) &&
+             DEVICE_TEXT(d, sn) == DEVICE_TEXT(device, sn) &&
+             DEVICE_TEXT(d, host) == DEVICE_TEXT(device, host);
+    });
+    if (known) return;
+    devices.push_back(device);
+    if (output->json) print_line(*output, device_json(device));
+    changed.notify_all();
+  }
+};
+
+std::int32_t mode_number(const std::string& mode) {
+  if (mode == "broadcast") return 1;
+  if (mode == "multicast") return 2;
+  return 0;
+}
+
+const char* text_or_null(const std::string& text) { return text.empty() ? nullptr : text.c_str(); }
+
+// A started search; stop() (or the destructor) ends it, after which no result comes.
+class running_search_t {
+ public:
+  running_search_t(const output_t& output, const search_options_t& options)
+      : search_(search::holder_t::create()) {
+    found_.output = &output;
+    if (!search_) return;
+    callback_ = nexa::callback_t<search::result_f>::bind(
+        [f = &found_](device_info_t device, std::int32_t status) { f->add(device, status); });
+    started_ = search_.call(search::start, mode_number(options.mode), text_or_null(options.adapter),
+                            text_or_null(options.mask), text_or_null(options.gateway),
+                            options.period_seconds, callback_.get()) == 0;
+    if (started_) search_.call(search::search);
+  }
+  ~running_search_t() { stop(); }
+  running_search_t(const running_search_t&) = delete;
+  running_search_t& operator=(const running_search_t&) = delete;
+
+  bool started() const { return started_; }
+  const search::holder_t& component() const { return search_; }
+  found_t& found() { return found_; }
+
+  // Waits until the device with the MAC has answered, or the time is up.
+  bool wait_for_mac(const std::string& mac, double seconds, device_info_t& device) {
+    const std::string key = mac_key(mac);
+    std::unique_lock<std::mutex> hold(found_.lock);
+    return found_.changed.wait_for(hold, std::chrono::duration<double>(seconds), [&] {
+      for (const device_info_t& d : found_.devices) {
+        if (mac_key(DEVICE_TEXT(d, mac)) == key) {
+          device = d;
+          return true;
+        }
+      }
+      return false;
+    });
+  }
+
+  void stop() {
+    if (started_) search_.call(search::stop);
+    started_ = false;
+  }
+
+ private:
+  search::holder_t search_;
+  found_t found_;
+  nexa::callback_t<search::result_f> callback_;
+  bool started_ = false;
+};
+
+void print_table(const output_t& output, const std::vector<device_info_t>& devices) {
+  char line[512];
+  std::snprintf(line, sizeof line, "%-16s %-6s %-20s %-18s %-20s %s", "HOST", "PORT", "SN", "MAC",
+                "NAME", "VERSION");
+  print_line(output, line);
+  for (const device_info_t& d : devices) {
+    std::snprintf(line, sizeof line, "%-16s %-6u %-20s %-18s %-20s %s", DEVICE_TEXT(d, host).c_str(),
+                  static_cast<unsigned>(d.port), DEVICE_TEXT(d, sn).c_str(),
+                  DEVICE_TEXT(d, mac).c_str(), DEVICE_TEXT(d, dev_name).c_str(),
+                  DEVICE_TEXT(d, ver).c_str());
+    print_line(output, line);
+  }
+}
+
+int start_failed() {
+  return fail("the device search could not start (component missing or already started)");
+}
+
+}  // namespace
+
+int run_search(const output_t& output, const search_options_t& options) {
+  if (!plugin_ready(search::binding.uid())) return kExitFailure;
+  running_search_t running(output, options);
+  if (!running.started()) return start_failed();
+  {
+    std::unique_lock<std::mutex> hold(running.found().lock);
+    running.found().changed.wait_for(hold, std::chrono::duration<double>(options.for_seconds),
+                                     [] { return false; });
+  }
+  running.stop();
+  std::lock_guard<std::mutex> hold(running.found().lock);
+  if (!output.json) {
+    print_table(output, running.found().devices);
+    print_line(output, std::to_string(running.found().devices.size()) + " device(s) found");
+  }
+  if (running.found().unreadable > 0) {
+    std::fprintf(stderr, "utility-cli: search: %lld answer(s) could not be read\n",
+                 static_cast<long long>(running.found().unreadable));
+  }
+  return kExitOk;
+}
+
+namespace {
+
+int order_sent(const output_t& output, const char* order, const device_info_t& device) {
+  if (output.json) {
+    print_line(output, json_object_t()
+                           .add("order", order)
+                           .add("mac", DEVICE_TEXT(device, mac))
+                           .add("sn", DEVICE_TEXT(device, sn))
+                           .add("host", DEVICE_TEXT(device, host))
+                           .text());
+  } else {
+    print_line(output, std::string(order) + " order sent to " + DEVICE_TEXT(device, mac) + " (sn " +
+                           DEVICE_TEXT(device, sn) + ", at " + DEVICE_TEXT(device, host) + ")");
+  }
+  return kExitOk;
+}
+
+int not_found(const std::string& mac, double seconds) {
+  return fail("no device with MAC " + mac + " answered within " + std::to_string(seconds) + " s");
+}
+
+}  // namespace
+
+int run_set_ip(const output_t& output, const set_ip_options_t& options) {
+  if (!plugin_ready(search::binding.uid())) return kExitFailure;
+  output_t quiet = output;
+  quiet.json = false;  // the devices found on the way are not this command's output
+  running_search_t running(quiet, options.search);
+  if (!running.started()) return start_failed();
+  device_info_t device{};
+  if (!running.wait_for_mac(options.mac, options.search.for_seconds, device)) {
+    return not_found(options.mac, options.search.for_seconds);
+  }
+  const std::string sn = DEVICE_TEXT(device, sn);
+  const std::string host = DEVICE_TEXT(device, host);
+  running.component().call(search::set_ip, sn.c_str(), host.c_str(), options.ip.c_str(),
+                           options.mask.c_str(), options.gateway.c_str());
+  running.stop();  // the order is sent before the servers close: both run on one strand
+  return order_sent(output, "set-ip", device);
+}
+
+int run_set_config(const output_t& output, const set_config_options_t& options) {
+  if (!plugin_ready(search::binding.uid())) return kExitFailure;
+  output_t quiet = output;
+  quiet.json = false;
+  running_search_t running(quiet, options.search);
+  if (!running.started()) return start_failed();
+  device_info_t device{};
+  if (!running.wait_for_mac(options.mac, options.search.for_seconds, device)) {
+    return not_found(options.mac, options.search.for_seconds);
+  }
+  const std::string host = DEVICE_TEXT(device, host);
+  const std::string mac = DEVICE_TEXT(device, mac);
+  const std::string wifi_mac = options.wifi_mac.empty() ? DEVICE_TEXT(device, wifi_mac) : options.wifi_mac;
+  const std::string sn = DEVICE_TEXT(device, sn);
+  const std::string lot = options.lot.empty() ? DEVICE_TEXT(device, lot) : options.lot;
+  running.component().call(search::set_config, host.c_str(), mac.c_str(), wifi_mac.c_str(),
+                           options.mode, sn.c_str(), options.dev_key.c_str(), lot.c_str(),
+                           options.update_type, options.update_file.c_str(), options.md5.c_str());
+  running.stop();
+  return order_sent(output, "set-config", device);
+}
+
+}  // namespace cli
