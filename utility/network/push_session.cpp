@@ -94,14 +94,18 @@ void push_session_t::set_callback(callback_m* callback) {
 }
 
 std::int32_t push_session_t::close() {
-  std::lock_guard lock(mutex_);
-  started_ = false;
-  closed_ = true;
-  if (timer_) {
-    timer_.cancel();
-    timer_.reset();
+  {
+    std::lock_guard lock(mutex_);
+    started_ = false;
+    closed_ = true;
+    if (timer_) {
+      timer_.cancel();
+      timer_.reset();
+    }
   }
   // Ends the socket's events: the completions still queued are dropped with their references.
+  // Outside the lock, since shutdown waits for a completion that is running, and completions
+  // take the lock; once closed_ is set nothing else touches the socket.
   if (socket_) socket_.shutdown();
   return status::ok;
 }

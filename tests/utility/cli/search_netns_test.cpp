@@ -90,12 +90,7 @@ std::string read_all(const std::filesystem::path& path) {
   return std::string((std::istreambuf_iterator<char>(in)), {});
 }
 
-// Disabled while the socket library can crash on an answer: when several answers are ready at
-// once, Asio's reactor code compiled into libwirekit.so runs on a thread of nexa's pool, where
-// wirekit's own copy of Asio's per-thread state is empty (a null thread_info in
-// scheduler::compensating_work_started); about one search in three crashes that way. Run it with
-// --gtest_also_run_disabled_tests.
-TEST(SearchCommandInNamespaces, DISABLED_ListsTheDeviceAndSendsItASetIpOrderByItsMac) {
+TEST(SearchCommandInNamespaces, ListsTheDeviceAndSendsItASetIpOrderByItsMac) {
   if (::geteuid() != 0) GTEST_SKIP() << "making network namespaces needs root";
   if (quiet("ip -V") != 0) GTEST_SKIP() << "the ip tool is missing";
   const auto device_program = testsupport::built_program("device_search_netns_tests");
