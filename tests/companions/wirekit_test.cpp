@@ -220,6 +220,9 @@ TEST_F(WirekitTest, ABurstOfAThousandAnswersIsNotDropped) {
 // A client that opens "localhost" on its server's port, with the server on this machine: the
 // client gets a port of its own and the two still exchange datagrams.
 TEST_F(WirekitTest, LocalhostTakesThePortWhenFreeElseAPortOfItsOwn) {
+  // Declared before the sockets, so they outlive any handler still running when a socket goes.
+  Events server_events;
+  Events client_events;
   Socket server;
   ASSERT_EQ(server.call(wirekit::udp::open_socket, "127.0.0.1", std::uint16_t{0}), 1);
   const std::uint16_t server_port = server.port();
@@ -228,8 +231,6 @@ TEST_F(WirekitTest, LocalhostTakesThePortWhenFreeElseAPortOfItsOwn) {
   ASSERT_NE(client.port(), 0);
   EXPECT_NE(client.port(), server_port);
 
-  Events server_events;
-  Events client_events;
   set_handlers(server, server_events);
   set_handlers(client, client_events);
   server.receive(server_events.buffer, static_cast<std::int32_t>(sizeof server_events.buffer));
