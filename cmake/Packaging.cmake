@@ -64,7 +64,7 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_LIBRARY_OUTPUT_DIRECTORY
 # and the window's Chinese texts need a CJK font to show as more than boxes.
 set(CPACK_DEBIAN_TOOLS_PACKAGE_RECOMMENDS "ffmpeg, fonts-wqy-microhei | fonts-noto-cjk")
 
-# A source package is not made here; keep `package_source` from sweeping up build trees.
+# `package_source` packs the source tree: without build trees and Git's own data.
 set(CPACK_SOURCE_GENERATOR TXZ)
 set(CPACK_SOURCE_IGNORE_FILES "/\\\\.git" "/build[^/]*/" "/_CPack_Packages/")
 

@@ -6,6 +6,7 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
+  dpkg-dev file          # cpack's Debian packages: dpkg-shlibdeps, and file to find the binaries
   libboost-dev libgtest-dev googletest libpugixml-dev libyuv-dev
   libcli11-dev libavcodec-dev libavutil-dev
   qt6-base-dev fonts-wqy-microhei

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <string>
 
-#include "tests/examples/shell.h"
+#include "tests/support/shell.h"
 #include "tests/support/temp_dir.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/examples/shell.h"
+#include "tests/support/shell.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tool_folder.h"
 
