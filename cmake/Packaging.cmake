@@ -36,20 +36,23 @@ set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_TOOLS_PACKAGE_SECTION video)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
 
+# Descriptions: a synopsis, then lines short enough for dpkg and apt to show unwrapped.
 set(CPACK_COMPONENT_RUNTIME_DESCRIPTION
     "nexa component runtime of the Reelwright suite\n\
-nexa loads component libraries named in a program's list file and runs their typed\n\
-components: callbacks, strands, timers and containers.")
+nexa loads the component libraries named in a program's list file and\n\
+runs their typed components: callbacks, strands, timers and containers.")
 set(CPACK_COMPONENT_TOOLS_DESCRIPTION
     "Reelwright programs: rkv recordings to AVI, and the utility plug-in\n\
-reelwright-cli and the reelwright window convert rkv recordings of networked video devices\n\
-to AVI files with StreamPacker (H.264) or ffmpeg (H.265). utility-cli hosts the utility\n\
-plug-in on nexa: playback, recording, recovery and frame capture of rkv recordings, device\n\
-search and configuration, push service and name service.")
+reelwright-cli and the reelwright window convert rkv recordings of\n\
+networked video devices to AVI files, with StreamPacker (H.264) or\n\
+ffmpeg (H.265). utility-cli hosts the utility plug-in on nexa: playback,\n\
+recording, recovery and frame capture of rkv recordings, device search\n\
+and configuration, push service and name service.")
 set(CPACK_COMPONENT_DEVELOPMENT_DESCRIPTION
     "development files of the nexa component runtime\n\
-nexa's public headers, its CMake package (find_package(nexa CONFIG) gives nexa::nexa) and\n\
-its pkg-config file, for writing component libraries and hosts.")
+nexa's public headers, its CMake package (find_package(nexa CONFIG)\n\
+gives nexa::nexa) and its pkg-config file, for writing component\n\
+libraries and their hosts.")
 
 # Both dependent packages need the very libnexa.so they were built with.
 set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
