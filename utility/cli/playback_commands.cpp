@@ -15,7 +15,15 @@
 namespace cli {
 namespace {
 
-bool is_video(std::int32_t type) { return type == 0 || type == 1; }
+// Version 3 players report every picture as type 0 or 1 (other frames as 2); versions 1 and 2
+// hand out the stored codes, where 2 is a picture too and 32 to 34 are H.265 pictures.
+bool is_picture(std::int32_t version, std::int32_t type) {
+  if (version == 3) return type == 0 || type == 1;
+  return (type >= 0 && type <= 2) || (type >= 32 && type <= 34);
+}
+
+// The playback thread keeps the payloads of types 0 and 1; the others pass to the client.
+bool payload_passes_to_client(std::int32_t type) { return type != 0 && type != 1; }
 
 std::string frame_line(const output_t& output, const playback_frame_info_& frame) {
   if (output.json) {
@@ -40,8 +48,8 @@ class video_sink_t {
   ~video_sink_t() { finish(); }
   bool wanted() const { return !path_.empty(); }
   bool opened() const { return file_ != nullptr; }
-  void write(const playback_frame_info_& frame) {
-    if (!file_ || !frame.data || frame.length <= 0 || !is_video(frame.type)) return;
+  void write(std::int32_t version, const playback_frame_info_& frame) {
+    if (!file_ || !frame.data || frame.length <= 0 || !is_picture(version, frame.type)) return;
     if (std::fwrite(frame.data, 1, static_cast<std::size_t>(frame.length), file_) !=
         static_cast<std::size_t>(frame.length)) {
       failed_ = true;
@@ -63,10 +71,11 @@ class video_sink_t {
   bool failed_ = false;
 };
 
-int pull_frames(const output_t& output, const playback::holder_t& player, video_sink_t& video) {
-  for (playback_frame_info_ frame{}; player.call(playback::read_frame, &frame) != 0; frame = {}) {
+int pull_frames(const output_t& output, const recording_player_t& player, video_sink_t& video) {
+  for (playback_frame_info_ frame{}; player.player().call(playback::read_frame, &frame) != 0;
+       frame = {}) {
     print_line(output, frame_line(output, frame));
-    video.write(frame);
+    video.write(player.file().version, frame);
     if (frame.data) mem_free(frame.data);
   }
   return kExitOk;
@@ -76,16 +85,19 @@ int pull_frames(const output_t& output, const playback::holder_t& player, video_
 struct paced_state_t {
   const output_t* output = nullptr;
   video_sink_t* video = nullptr;
+  std::int32_t version = 0;
   std::mutex lock;
   std::condition_variable ended;
   bool done = false;
 };
 
-int paced_frames(const output_t& output, const playback::holder_t& player, video_sink_t& video,
+int paced_frames(const output_t& output, const recording_player_t& recording, video_sink_t& video,
                  std::int32_t speed) {
+  const playback::holder_t& player = recording.player();
   paced_state_t state;
   state.output = &output;
   state.video = &video;
+  state.version = recording.file().version;
   // No strand: the thread calls at once, and the record (with the payload of a video frame)
   // is valid during the call only.
   auto callback = nexa::callback_t<void(playback_frame_info_*)>::bind([s = &state](playback_frame_info_* frame) {
@@ -96,9 +108,8 @@ int paced_frames(const output_t& output, const playback::holder_t& player, video
       return;
     }
     print_line(*s->output, frame_line(*s->output, *frame));
-    s->video->write(*frame);
-    // Frames other than video pass their payload to the client.
-    if (!is_video(frame->type) && frame->data) mem_free(frame->data);
+    s->video->write(s->version, *frame);
+    if (payload_passes_to_client(frame->type) && frame->data) mem_free(frame->data);
   });
   player.call(playback::set_speed, speed);
   player.call(playback::set_callback, callback.detach());  // the component takes the reference
@@ -176,8 +187,8 @@ int run_play(const output_t& output, const play_options_t& options) {
   if (player.open(options.recording, mode) != utility::status::ok) return kExitFailure;
   if (options.seek_percent) player.player().call(playback::seek, *options.seek_percent);
   const int status = options.paced
-                         ? paced_frames(output, player.player(), video, options.speed.value_or(1))
-                         : pull_frames(output, player.player(), video);
+                         ? paced_frames(output, player, video, options.speed.value_or(1))
+                         : pull_frames(output, player, video);
   player.close();  // the playback thread has ended before the video file is closed
   if (!video.finish()) return kExitFailure;
   return status;
