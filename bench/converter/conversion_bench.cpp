@@ -8,7 +8,8 @@
 #include <filesystem>
 #include <string>
 
-#include "bench/converter/bench_support.h"
+#include "bench/support/run_program.h"
+#include "bench/support/timing.h"
 #include "converter/core/tool_paths.h"
 #include "platform/files.h"
 #include "tools/rkvwriter/access_units.h"

@@ -8,7 +8,8 @@
 #include <fstream>
 #include <string>
 
-#include "bench/converter/bench_support.h"
+#include "bench/support/run_program.h"
+#include "bench/support/timing.h"
 #include "converter/core/job_state.h"
 #include "converter/core/tool_output_reader.h"
 #include "platform/wait.h"

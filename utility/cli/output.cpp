@@ -99,7 +99,7 @@ json_object_t& json_object_t::add_raw(std::string_view name, std::string_view js
 void print_line(const output_t& output, const std::string& line) {
   std::fwrite(line.data(), 1, line.size(), output.out);
   std::fputc('\n', output.out);
-  std::fflush(output.out);
+  if (output.flush_each_line) std::fflush(output.out);
 }
 
 void progress_t::show(double percent) {

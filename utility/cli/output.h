@@ -16,6 +16,9 @@ struct output_t {
   std::FILE* out = stdout;  // the program's own standard output
   bool json = false;
   bool progress = false;  // standard error is a terminal
+  // A script reading a running command sees each line at once. A command that prints as fast as
+  // it reads turns this off and leaves the lines to the stream's buffer.
+  bool flush_each_line = true;
 };
 
 // Writes "utility-cli: MESSAGE" to standard error and returns kExitFailure.
@@ -46,7 +49,7 @@ class json_object_t {
 
 std::string json_quoted(std::string_view text);
 
-// Writes a line to the output and flushes it, so a reading script sees it at once.
+// Writes a line to the output, flushed unless the output says otherwise.
 void print_line(const output_t& output, const std::string& line);
 
 // "\rLABEL NN%" on standard error while on a terminal; done() ends the line.

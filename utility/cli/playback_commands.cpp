@@ -10,12 +10,21 @@
 
 #include "utility/cli/commands.h"
 #include "utility/cli/recording_player.h"
+#include "utility/cli/video_sink.h"
 #include "utility/status_codes.h"
 
 namespace cli {
 namespace {
 
-bool is_video(std::int32_t type) { return type == 0 || type == 1; }
+// Version 3 players report every picture as type 0 or 1 (other frames as 2); versions 1 and 2
+// hand out the stored codes, where 2 is a picture too and 32 to 34 are H.265 pictures.
+bool is_picture(std::int32_t version, std::int32_t type) {
+  if (version == 3) return type == 0 || type == 1;
+  return (type >= 0 && type <= 2) || (type >= 32 && type <= 34);
+}
+
+// The playback thread keeps the payloads of types 0 and 1; the others pass to the client.
+bool payload_passes_to_client(std::int32_t type) { return type != 0 && type != 1; }
 
 std::string frame_line(const output_t& output, const playback_frame_info_& frame) {
   if (output.json) {
@@ -31,44 +40,25 @@ std::string frame_line(const output_t& output, const playback_frame_info_& frame
          std::to_string(frame.display);
 }
 
-// Where video payloads go with --video-out.
-class video_sink_t {
- public:
-  explicit video_sink_t(const std::string& path) : path_(path) {
-    if (!path.empty()) file_ = std::fopen(path.c_str(), "wb");
+// A picture's payload goes to the video file, any other is freed; pulled payloads are ours.
+void take_payload(video_sink_t& video, std::int32_t version, const playback_frame_info_& frame) {
+  if (!frame.data) return;
+  if (frame.length > 0 && is_picture(version, frame.type)) {
+    video.hand_over(frame.data, static_cast<std::size_t>(frame.length));
+  } else {
+    mem_free(frame.data);
   }
-  ~video_sink_t() { finish(); }
-  bool wanted() const { return !path_.empty(); }
-  bool opened() const { return file_ != nullptr; }
-  void write(const playback_frame_info_& frame) {
-    if (!file_ || !frame.data || frame.length <= 0 || !is_video(frame.type)) return;
-    if (std::fwrite(frame.data, 1, static_cast<std::size_t>(frame.length), file_) !=
-        static_cast<std::size_t>(frame.length)) {
-      failed_ = true;
-    }
-  }
-  // False when a write or the close failed (the failure is explained).
-  bool finish() {
-    if (file_) {
-      if (std::fclose(file_) != 0) failed_ = true;
-      file_ = nullptr;
-      if (failed_) fail(path_ + ": cannot write the video (disk full?)");
-    }
-    return !failed_;
-  }
+}
 
- private:
-  std::string path_;
-  std::FILE* file_ = nullptr;
-  bool failed_ = false;
-};
-
-int pull_frames(const output_t& output, const playback::holder_t& player, video_sink_t& video) {
-  for (playback_frame_info_ frame{}; player.call(playback::read_frame, &frame) != 0; frame = {}) {
+int pull_frames(const output_t& live_output, const recording_player_t& player, video_sink_t& video) {
+  output_t output = live_output;
+  output.flush_each_line = false;  // pulled frames come as fast as they are read
+  for (playback_frame_info_ frame{}; player.player().call(playback::read_frame, &frame) != 0;
+       frame = {}) {
     print_line(output, frame_line(output, frame));
-    video.write(frame);
-    if (frame.data) mem_free(frame.data);
+    take_payload(video, player.file().version, frame);
   }
+  std::fflush(output.out);
   return kExitOk;
 }
 
@@ -76,16 +66,19 @@ int pull_frames(const output_t& output, const playback::holder_t& player, video_
 struct paced_state_t {
   const output_t* output = nullptr;
   video_sink_t* video = nullptr;
+  std::int32_t version = 0;
   std::mutex lock;
   std::condition_variable ended;
   bool done = false;
 };
 
-int paced_frames(const output_t& output, const playback::holder_t& player, video_sink_t& video,
+int paced_frames(const output_t& output, const recording_player_t& recording, video_sink_t& video,
                  std::int32_t speed) {
+  const playback::holder_t& player = recording.player();
   paced_state_t state;
   state.output = &output;
   state.video = &video;
+  state.version = recording.file().version;
   // No strand: the thread calls at once, and the record (with the payload of a video frame)
   // is valid during the call only.
   auto callback = nexa::callback_t<void(playback_frame_info_*)>::bind([s = &state](playback_frame_info_* frame) {
@@ -96,9 +89,11 @@ int paced_frames(const output_t& output, const playback::holder_t& player, video
       return;
     }
     print_line(*s->output, frame_line(*s->output, *frame));
-    s->video->write(*frame);
-    // Frames other than video pass their payload to the client.
-    if (!is_video(frame->type) && frame->data) mem_free(frame->data);
+    if (payload_passes_to_client(frame->type)) {
+      take_payload(*s->video, s->version, *frame);
+    } else if (frame->data && frame->length > 0 && is_picture(s->version, frame->type)) {
+      s->video->write(frame->data, static_cast<std::size_t>(frame->length));
+    }
   });
   player.call(playback::set_speed, speed);
   player.call(playback::set_callback, callback.detach());  // the component takes the reference
@@ -170,14 +165,14 @@ int run_info(const output_t& output, const std::string& recording) {
 int run_play(const output_t& output, const play_options_t& options) {
   if (!plugin_ready(playback::binding.uid())) return kExitFailure;
   video_sink_t video(options.video_out);
-  if (video.wanted() && !video.opened()) return fail(options.video_out + ": cannot create it");
+  if (!video.open_error().empty()) return fail(video.open_error());
   recording_player_t player;
   const std::int32_t mode = options.paced ? playback::thread_mode : playback::pull_mode;
   if (player.open(options.recording, mode) != utility::status::ok) return kExitFailure;
   if (options.seek_percent) player.player().call(playback::seek, *options.seek_percent);
   const int status = options.paced
-                         ? paced_frames(output, player.player(), video, options.speed.value_or(1))
-                         : pull_frames(output, player.player(), video);
+                         ? paced_frames(output, player, video, options.speed.value_or(1))
+                         : pull_frames(output, player, video);
   player.close();  // the playback thread has ended before the video file is closed
   if (!video.finish()) return kExitFailure;
   return status;

@@ -1,6 +1,6 @@
-// search and set-ip from end to end on Linux: utility-cli in one network namespace, and in
-// another the simulated device of the device search tests (device_search_netns_tests run in
-// its device role), joined by a veth pair the test makes and removes.
+// search, set-ip and set-config from end to end on Linux: utility-cli in one network namespace,
+// and in another the simulated device of the device search tests (device_search_netns_tests run
+// in its device role), joined by a veth pair the test makes and removes.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,15 +8,16 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/support/netns_pair.h"
 #include "tests/support/shell.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/tool_folder.h"
@@ -27,78 +28,17 @@ using namespace std::chrono_literals;
 using testsupport::quoted;
 using testsupport::shell;
 
-constexpr const char* kHostIp = "10.77.1.10";
-constexpr const char* kDeviceIp = "10.77.1.1";  // also the host side's gateway
-
-int quiet(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
-
-class Namespaces {
- public:
-  Namespaces()
-      : host_("rwcli-h" + std::to_string(::getpid())), device_("rwcli-d" + std::to_string(::getpid())) {}
-  ~Namespaces() { remove(); }
-  Namespaces(const Namespaces&) = delete;
-  Namespaces& operator=(const Namespaces&) = delete;
-
-  // Empty when made, else the step that failed.
-  std::string make() {
-    remove();
-    const std::string h = host_, d = device_;
-    for (const std::string& step : std::vector<std::string>{
-             "ip netns add " + h, "ip netns add " + d, "ip -n " + h + " link set lo up",
-             "ip -n " + d + " link set lo up",
-             "ip netns exec " + h + " sysctl -qw net.ipv6.conf.all.disable_ipv6=1",
-             "ip netns exec " + d + " sysctl -qw net.ipv6.conf.all.disable_ipv6=1",
-             "ip link add vh netns " + h + " type veth peer name vd netns " + d,
-             "ip -n " + h + " addr add " + kHostIp + "/24 brd + dev vh",
-             "ip -n " + d + " addr add " + kDeviceIp + "/24 brd + dev vd",
-             "ip -n " + h + " link set vh up", "ip -n " + d + " link set vd up",
-             "ip -n " + h + " route add default via " + kDeviceIp,
-             "ip -n " + h + " route add 224.0.0.0/4 dev vh",
-             "ip -n " + d + " route add 224.0.0.0/4 dev vd"}) {
-      if (quiet(step) != 0) return step;
-    }
-    for (int i = 0; i < 50; ++i) {
-      if (quiet("ip -n " + h + " link show vh | grep -q LOWER_UP") == 0 &&
-          quiet("ip -n " + d + " link show vd | grep -q LOWER_UP") == 0) {
-        return {};
-      }
-      std::this_thread::sleep_for(100ms);
-    }
-    return "the veth pair never came up";
-  }
-  void remove() {
-    quiet("ip netns del " + host_);
-    quiet("ip netns del " + device_);
-  }
-  const std::string& host() const { return host_; }
-  const std::string& device() const { return device_; }
-
- private:
-  std::string host_, device_;
-};
-
-Namespaces* active = nullptr;
-void remove_on_signal(int number) {
-  if (active) active->remove();
-  std::signal(number, SIG_DFL);
-  std::raise(number);
-}
-
 std::string read_all(const std::filesystem::path& path) {
   std::ifstream in(path);
   return std::string((std::istreambuf_iterator<char>(in)), {});
 }
 
-TEST(SearchCommandInNamespaces, ListsTheDeviceAndSendsItASetIpOrderByItsMac) {
-  if (::geteuid() != 0) GTEST_SKIP() << "making network namespaces needs root";
-  if (quiet("ip -V") != 0) GTEST_SKIP() << "the ip tool is missing";
+TEST(SearchCommandInNamespaces, ListsTheDeviceAndSendsItOrdersByItsMac) {
+  const std::string unavailable = testsupport::NetnsPair::unavailable();
+  if (!unavailable.empty()) GTEST_SKIP() << unavailable;
   const auto device_program = testsupport::built_program("device_search_netns_tests");
   if (!std::filesystem::exists(device_program)) GTEST_SKIP() << "the simulated device is not built";
-  Namespaces ns;
-  active = &ns;
-  std::signal(SIGINT, remove_on_signal);
-  std::signal(SIGTERM, remove_on_signal);
+  testsupport::NetnsPair ns("rwcli-");
   const std::string failed = ns.make();
   if (!failed.empty()) GTEST_SKIP() << "cannot make the namespaces: " << failed;
 
@@ -137,6 +77,25 @@ TEST(SearchCommandInNamespaces, ListsTheDeviceAndSendsItASetIpOrderByItsMac) {
   EXPECT_EQ(unknown.exit_code, 1) << unknown.out;
   EXPECT_NE(unknown.out.find("no device with MAC 66:66:66:66:66:66"), std::string::npos) << unknown.out;
 
+  // Two configuration orders whose options land in different elements of the message.
+  struct config_case_t {
+    const char* options;
+    std::vector<const char*> elements;
+  };
+  const std::vector<config_case_t> config_cases = {
+      {"--config-mode 0 --dev-key cli-key", {"<SN>SN-77</SN>", "<DevKey>cli-key</DevKey>"}},
+      {"--config-mode 2 --update-type 3 --update-file fw.bin --md5 0123abcd",
+       {"<UpdateType>3</UpdateType>", "<UpdateFile>fw.bin</UpdateFile>", "<Md5>0123abcd</Md5>"}},
+  };
+  for (const auto& order : config_cases) {
+    const auto configured =
+        shell(cli + " set-config 00:11:22:33:44:55 " + order.options + " --for 3 2>&1");
+    EXPECT_EQ(configured.exit_code, 0) << order.options << "\n" << configured.out;
+    EXPECT_NE(configured.out.find("set-config order sent to 00:11:22:33:44:55 (sn SN-77"),
+              std::string::npos)
+        << configured.out;
+  }
+
   std::this_thread::sleep_for(300ms);
   std::ofstream(log + ".stop") << "stop";
   int status = 0;
@@ -151,8 +110,24 @@ TEST(SearchCommandInNamespaces, ListsTheDeviceAndSendsItASetIpOrderByItsMac) {
   EXPECT_NE(heard.find("<SETIP>10.77.1.20</SETIP>"), std::string::npos) << heard;
   EXPECT_NE(heard.find("<SN>SN-77</SN>"), std::string::npos) << heard;
   EXPECT_EQ(heard.find("10.77.1.30"), std::string::npos) << "no order for a device that never answered";
-  ns.remove();
-  active = nullptr;
+  // Each order goes out through both servers; every copy carries the device's address and MAC
+  // as it answered, and the elements of its mode.
+  std::vector<std::string> config_orders;
+  std::istringstream lines(heard);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("<Order>SetConfig</Order>") != std::string::npos) config_orders.push_back(line);
+  }
+  for (const auto& order : config_cases) {
+    int copies = 0;
+    for (const std::string& line : config_orders) {
+      if (line.find(order.elements.back()) == std::string::npos) continue;
+      ++copies;
+      std::vector<const char*> expected = {"<IP>10.77.1.1</IP>", "<Mac>00:11:22:33:44:55</Mac>", "<Key>"};
+      expected.insert(expected.end(), order.elements.begin(), order.elements.end());
+      for (const char* part : expected) EXPECT_NE(line.find(part), std::string::npos) << part << " in " << line;
+    }
+    EXPECT_GE(copies, 1) << order.options << "\n" << heard;
+  }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "tests/support/temp_dir.h"
 #include "tests/utility/cli/cli_runner.h"
 #include "tests/utility/cli/synthetic_stream.h"
+#include "tests/utility/media/recording_fixture.h"
 
 namespace {
 
@@ -94,6 +95,44 @@ TEST_F(UtilityCli, PlayedVideoIsTheRecordedStreamInOrderAndPacedPlayAgreesWithPu
   ASSERT_EQ(paced.exit_code, 0) << paced.err;
   EXPECT_EQ(paced.out, pulled.out);
   EXPECT_EQ(read_all(dir / "paced.h264"), read_all(dir / "pulled.h264"));
+}
+
+// What --video-out takes from recordings of each version: every picture, whichever code the
+// version gives it, and nothing of the other frames.
+TEST_F(UtilityCli, VideoOutHoldsThePicturesOfEveryVersionAndNothingElse) {
+  struct case_t {
+    int version;
+    std::vector<std::uint32_t> stored_types;
+    std::vector<bool> picture;
+    bool paced_too = true;  // the playback thread hands out no frame with a code above 8
+  };
+  const std::vector<case_t> cases = {
+      {1, {0, 1, 2, 2, 5, 0, 6, 1, 2}, {true, true, true, true, false, true, false, true, true}},
+      {2, {0, 1, 2, 2, 5, 0, 6, 1, 2}, {true, true, true, true, false, true, false, true, true}},
+      {2, {32, 33, 33, 5, 32, 34}, {true, true, true, false, true, true}, false},  // H.265 codes
+      {3, {0, 1, 2, 2, 5, 0, 6, 1, 2}, {true, true, true, true, false, true, false, true, true}},
+  };
+  int run = 0;
+  for (const case_t& c : cases) {
+    const auto frames = utilitytest::frames_of(c.stored_types);
+    std::string pictures;
+    for (std::size_t k = 0; k < frames.size(); ++k) {
+      if (c.picture[k]) pictures += std::string(frames[k].payload.begin(), frames[k].payload.end());
+    }
+    const fs::path recording = dir / ("v" + std::to_string(c.version) + "-" + std::to_string(run) + ".rkv");
+    ASSERT_TRUE(rkvtools::write_file(recording, rkvtools::build_recording(utilitytest::plan_of(
+                                                    c.version, frames))));
+    for (const char* mode : {"pulled", "paced"}) {
+      if (std::string(mode) == "paced" && !c.paced_too) continue;
+      const fs::path out = dir / (std::string(mode) + std::to_string(++run) + ".es");
+      std::vector<std::string> arguments = {"play", recording.string(), "--video-out", out.string()};
+      if (std::string(mode) == "paced") arguments.insert(arguments.end(), {"--paced", "--speed", "0"});
+      const auto played = run_cli(arguments);
+      ASSERT_EQ(played.exit_code, 0) << played.err;
+      EXPECT_EQ(lines_of(played.out).size(), frames.size()) << "version " << c.version << ", " << mode;
+      EXPECT_EQ(read_all(out), pictures) << "version " << c.version << ", " << mode;
+    }
+  }
 }
 
 TEST_F(UtilityCli, PlayFromTheMiddleStartsLater) {
@@ -192,6 +231,8 @@ INSTANTIATE_TEST_SUITE_P(
         bad_input_t{"codec_unknown", {"record", "@/clip.txt", "@/new.rkv"}, 2, "--codec"},
         bad_input_t{"no_access_unit", {"record", "@/noise.h264", "@/new.rkv"}, 1, "no H.264 access unit"},
         bad_input_t{"recording_exists", {"record", "@/clip.txt", "@/taken.rkv", "--codec", "h264"}, 1,
+                    "exists already"},
+        bad_input_t{"video_out_exists", {"play", "@/damaged.rkv", "--video-out", "@/taken.rkv"}, 1,
                     "exists already"},
         bad_input_t{"missing_stream", {"record", "@/none.h264", "@/new.rkv"}, 1, "cannot read"},
         bad_input_t{"server_without_port", {"push", "--server", "localhost", "--sn", "A"}, 2, "HOST:PORT"},

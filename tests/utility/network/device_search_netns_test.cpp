@@ -16,7 +16,6 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <csignal>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -36,6 +35,7 @@
 
 #include <nexa/nexa.h>
 
+#include "tests/support/netns_pair.h"
 #include "utility/network/md5_crypt.h"
 #include "utility/network/search_records.h"
 
@@ -44,8 +44,8 @@ namespace {
 using namespace std::chrono_literals;
 using utility::device_info_t;
 
-constexpr const char* kHostIp = "10.77.1.10";
-constexpr const char* kDeviceIp = "10.77.1.1";  // also the host side's gateway
+constexpr const char* kHostIp = testsupport::kNetnsHostIp;
+constexpr const char* kDeviceIp = testsupport::kNetnsDeviceIp;  // also the host side's gateway
 
 const char* role() {
   const char* r = std::getenv("RW_NETNS_ROLE");
@@ -53,8 +53,6 @@ const char* role() {
 }
 
 std::string self_path() { return std::filesystem::read_symlink("/proc/self/exe").string(); }
-
-int run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()); }
 
 // ---------------------------------------------------------------------------------------------
 // The device: plain sockets, no nexa.
@@ -268,69 +266,6 @@ TEST(DeviceSearchInNamespaces, HostRole) {
 // ---------------------------------------------------------------------------------------------
 // The test: namespaces, the two roles, and what the device heard.
 
-class Namespaces {
- public:
-  Namespaces()
-      : host_("rwsh" + std::to_string(::getpid())), device_("rwsd" + std::to_string(::getpid())) {}
-  ~Namespaces() { remove(); }
-  Namespaces(const Namespaces&) = delete;
-  Namespaces& operator=(const Namespaces&) = delete;
-
-  // An empty text when made, else what failed.
-  std::string make() {
-    remove();
-    const std::string h = host_, d = device_;
-    const std::vector<std::string> steps = {
-        "ip netns add " + h,
-        "ip netns add " + d,
-        "ip -n " + h + " link set lo up",
-        "ip -n " + d + " link set lo up",
-        "ip netns exec " + h + " sysctl -qw net.ipv6.conf.all.disable_ipv6=1",
-        "ip netns exec " + d + " sysctl -qw net.ipv6.conf.all.disable_ipv6=1",
-        "ip link add vh netns " + h + " type veth peer name vd netns " + d,
-        "ip -n " + h + " addr add " + kHostIp + "/24 brd + dev vh",
-        "ip -n " + d + " addr add " + kDeviceIp + "/24 brd + dev vd",
-        "ip -n " + h + " link set vh up",
-        "ip -n " + d + " link set vd up",
-        "ip -n " + h + " route add default via " + kDeviceIp,
-        "ip -n " + h + " route add 224.0.0.0/4 dev vh",
-        "ip -n " + d + " route add 224.0.0.0/4 dev vd",
-    };
-    for (const std::string& step : steps) {
-      if (run(step) != 0) return step;
-    }
-    // The pair carries traffic once both ends are up (bounded wait).
-    for (int i = 0; i < 50; ++i) {
-      if (run("ip -n " + h + " link show vh | grep -q LOWER_UP") == 0 &&
-          run("ip -n " + d + " link show vd | grep -q LOWER_UP") == 0) {
-        return {};
-      }
-      std::this_thread::sleep_for(100ms);
-    }
-    return "the veth pair never came up";
-  }
-
-  void remove() {
-    run("ip netns del " + host_);
-    run("ip netns del " + device_);
-  }
-
-  const std::string& host() const { return host_; }
-  const std::string& device() const { return device_; }
-
- private:
-  std::string host_;
-  std::string device_;
-};
-
-// The namespaces go also when the test is interrupted.
-Namespaces* active_namespaces = nullptr;
-void remove_on_signal(int signal_number) {
-  if (active_namespaces) active_namespaces->remove();
-  std::signal(signal_number, SIG_DFL);
-  std::raise(signal_number);
-}
-
 pid_t spawn_role(const std::string& ns, const char* role_name, const std::string& log,
                  const std::string& output) {
   const pid_t pid = ::fork();
@@ -414,12 +349,9 @@ std::string value_of(const Heard& h, const char* name) {
 
 TEST(DeviceSearchInNamespaces, FindsTheDeviceAndSendsItsOrders) {
   if (*role()) GTEST_SKIP() << "the outside test does not run inside a role";
-  if (::geteuid() != 0) GTEST_SKIP() << "making network namespaces needs root";
-  if (run("ip -V") != 0) GTEST_SKIP() << "the ip tool is missing";
-  Namespaces ns;
-  active_namespaces = &ns;
-  std::signal(SIGINT, remove_on_signal);
-  std::signal(SIGTERM, remove_on_signal);
+  const std::string unavailable = testsupport::NetnsPair::unavailable();
+  if (!unavailable.empty()) GTEST_SKIP() << unavailable;
+  testsupport::NetnsPair ns("rws");
   const std::string failed = ns.make();
   if (!failed.empty()) {
     ns.remove();
@@ -479,8 +411,6 @@ TEST(DeviceSearchInNamespaces, FindsTheDeviceAndSendsItsOrders) {
   EXPECT_TRUE(set_ip_broadcast);
   EXPECT_TRUE(set_ip_multicast);
   EXPECT_TRUE(set_config_seen);
-  ns.remove();
-  active_namespaces = nullptr;
   std::filesystem::remove_all(folder);
 }
 
