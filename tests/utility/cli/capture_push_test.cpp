@@ -7,10 +7,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
 #include <thread>
 
+#include "tests/support/file_bytes.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tests/utility/cli/cli_runner.h"
@@ -22,11 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 using clitest::run_cli;
 using testsupport::lines_of;
-
-std::string read_all(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), {});
-}
+using testsupport::read_all;
 
 template <class T>
 T field_at(const std::string& bytes, std::size_t offset) {

@@ -11,12 +11,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/support/file_bytes.h"
 #include "tests/support/netns_pair.h"
 #include "tests/support/shell.h"
 #include "tests/support/temp_dir.h"
@@ -26,12 +26,8 @@ namespace {
 
 using namespace std::chrono_literals;
 using testsupport::quoted;
+using testsupport::read_all;
 using testsupport::shell;
-
-std::string read_all(const std::filesystem::path& path) {
-  std::ifstream in(path);
-  return std::string((std::istreambuf_iterator<char>(in)), {});
-}
 
 TEST(SearchCommandInNamespaces, ListsTheDeviceAndSendsItOrdersByItsMac) {
   const std::string unavailable = testsupport::NetnsPair::unavailable();

@@ -3,12 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <regex>
 #include <string>
 #include <vector>
 
+#include "tests/support/file_bytes.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
 #include "tests/utility/cli/cli_runner.h"
@@ -20,15 +19,8 @@ namespace {
 namespace fs = std::filesystem;
 using clitest::run_cli;
 using testsupport::lines_of;
-
-std::string read_all(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), {});
-}
-
-void write_all(const fs::path& path, const std::string& bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
+using testsupport::read_all;
+using testsupport::write_all;
 
 std::string as_text(const clitest::bytes_t& bytes) { return std::string(bytes.begin(), bytes.end()); }
 

@@ -35,11 +35,14 @@
 
 #include <nexa/nexa.h>
 
+#include "tests/support/file_bytes.h"
 #include "tests/support/netns_pair.h"
 #include "utility/network/md5_crypt.h"
 #include "utility/network/search_records.h"
 
 namespace {
+
+using testsupport::read_all;
 
 using namespace std::chrono_literals;
 using utility::device_info_t;
@@ -300,13 +303,6 @@ int wait_child(pid_t pid, std::chrono::seconds limit) {
   }
 }
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 struct Heard {
   int port;
   std::string sender;
@@ -365,17 +361,17 @@ TEST(DeviceSearchInNamespaces, FindsTheDeviceAndSendsItsOrders) {
   for (int i = 0; i < 100 && !std::filesystem::exists(log + ".ready"); ++i) {
     std::this_thread::sleep_for(50ms);
   }
-  ASSERT_TRUE(std::filesystem::exists(log + ".ready")) << read_file((folder / "device.out").string());
+  ASSERT_TRUE(std::filesystem::exists(log + ".ready")) << read_all((folder / "device.out").string());
   const pid_t host = spawn_role(ns.host(), "host", log, (folder / "host.out").string());
   const int host_status = wait_child(host, std::chrono::seconds(40));
   std::ofstream(log + ".stop") << "stop";
   const int device_status = wait_child(device, std::chrono::seconds(5));
-  const std::string host_output = read_file((folder / "host.out").string());
+  const std::string host_output = read_all((folder / "host.out").string());
   EXPECT_EQ(host_status, 0) << host_output;
   EXPECT_NE(host_output.find("[  PASSED  ] 1 test"), std::string::npos) << host_output;
-  EXPECT_EQ(device_status, 0) << read_file((folder / "device.out").string());
+  EXPECT_EQ(device_status, 0) << read_all((folder / "device.out").string());
 
-  const std::vector<Heard> heard = heard_by_device(read_file(log));
+  const std::vector<Heard> heard = heard_by_device(read_all(log));
   int bare_broadcasts = 0;
   bool multicast_search = false, set_ip_broadcast = false, set_ip_multicast = false;
   bool set_config_seen = false;

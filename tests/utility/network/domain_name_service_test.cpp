@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -14,29 +13,17 @@
 #include <nexa/bio.h>
 #include <nexa/type_tables.h>
 
+#include "tests/support/file_bytes.h"
 #include "tests/nexa/service_test_support.h"
 #include "tests/support/temp_dir.h"
 #include "utility/network/domain_name_service_impl.h"
 
 namespace {
 
+using testsupport::read_all;
+using testsupport::write_all;
+
 constexpr const char* kUid = "uid.impl.utility.domain_name_service";
-
-std::string read_file(const std::filesystem::path& path) {
-  std::string text;
-  if (std::FILE* in = std::fopen(path.string().c_str(), "rb")) {
-    for (int c; (c = std::fgetc(in)) != EOF;) text.push_back(static_cast<char>(c));
-    std::fclose(in);
-  }
-  return text;
-}
-
-void write_file(const std::filesystem::path& path, const std::string& text) {
-  std::FILE* out = std::fopen(path.string().c_str(), "wb");
-  ASSERT_NE(out, nullptr);
-  std::fwrite(text.data(), 1, text.size(), out);
-  std::fclose(out);
-}
 
 // One component object, driven through its self table.
 class NameService {
@@ -89,7 +76,7 @@ class DomainNameService : public ::testing::Test {
 };
 
 TEST_F(DomainNameService, LooksUpTheNamesOfATwoLineFile) {
-  write_file(table("t.txt"), "dns1-camera1 192.168.1.20\r\ndns1-camera2 192.168.1.21\r\n");
+  write_all(table("t.txt"), "dns1-camera1 192.168.1.20\r\ndns1-camera2 192.168.1.21\r\n");
   service->open(table("t.txt"));
   EXPECT_EQ(service->lookup("dns1-camera2"), "192.168.1.21");
   EXPECT_EQ(service->lookup("dns1-camera1"), "192.168.1.20");
@@ -98,7 +85,7 @@ TEST_F(DomainNameService, LooksUpTheNamesOfATwoLineFile) {
 }
 
 TEST_F(DomainNameService, SingleSpacesInsteadOfLineEndsAndADuplicateNameKeepsItsFirstAddress) {
-  write_file(table("t.txt"),
+  write_all(table("t.txt"),
              "dns2-camera1 10.0.0.1 dns2-camera2 10.0.0.2 dns2-camera1 10.0.0.9 dns2-odd");
   service->open(table("t.txt"));
   EXPECT_EQ(service->lookup("dns2-camera1"), "10.0.0.1");
@@ -108,23 +95,23 @@ TEST_F(DomainNameService, SingleSpacesInsteadOfLineEndsAndADuplicateNameKeepsIts
 }
 
 TEST_F(DomainNameService, ASecondOpenDoesNothingAndStopWritesTheFirstFile) {
-  write_file(table("first.txt"), "dns3-a 1.1.1.1\r\n");
-  write_file(table("second.txt"), "dns3-b 2.2.2.2\r\n");
+  write_all(table("first.txt"), "dns3-a 1.1.1.1\r\n");
+  write_all(table("second.txt"), "dns3-b 2.2.2.2\r\n");
   service->open(table("first.txt"));
   NameService other;  // another object, the same table
   other.open(table("second.txt"));
   EXPECT_EQ(other.lookup("dns3-a"), "1.1.1.1");
   EXPECT_EQ(service->lookup("dns3-b"), "");
   service->stop();
-  EXPECT_EQ(read_file(table("second.txt")), "dns3-b 2.2.2.2\r\n") << "left alone";
-  EXPECT_NE(read_file(table("first.txt")).find("dns3-a 1.1.1.1\r\n"), std::string::npos);
+  EXPECT_EQ(read_all(table("second.txt")), "dns3-b 2.2.2.2\r\n") << "left alone";
+  EXPECT_NE(read_all(table("first.txt")).find("dns3-a 1.1.1.1\r\n"), std::string::npos);
 }
 
 TEST_F(DomainNameService, StopSavesOneLinePerNameThatReadsBackTheSameAndLookupsGoOn) {
-  write_file(table("t.txt"), "dns4-zeta 10.9.9.9\ndns4-alpha   10.1.1.1\r\r\ndns4-mid 10.5.5.5");
+  write_all(table("t.txt"), "dns4-zeta 10.9.9.9\ndns4-alpha   10.1.1.1\r\r\ndns4-mid 10.5.5.5");
   service->open(table("t.txt"));
   service->stop();
-  const std::string saved = read_file(table("t.txt"));
+  const std::string saved = read_all(table("t.txt"));
   const std::string ours = "dns4-alpha 10.1.1.1\r\ndns4-mid 10.5.5.5\r\ndns4-zeta 10.9.9.9\r\n";
   EXPECT_NE(saved.find(ours), std::string::npos) << saved;
   EXPECT_EQ(service->lookup("dns4-mid"), "10.5.5.5") << "stop leaves the table as it was";
@@ -137,11 +124,11 @@ TEST_F(DomainNameService, StopSavesOneLinePerNameThatReadsBackTheSameAndLookupsG
   fresh.lookup("dns4-zeta", buffer);
   EXPECT_STREQ(buffer, "10.9.9.9");
   fresh.stop();
-  EXPECT_EQ(read_file(table("t.txt")), saved);
+  EXPECT_EQ(read_all(table("t.txt")), saved);
 }
 
 TEST_F(DomainNameService, RequestChangesNothingThatLookupReturns) {
-  write_file(table("t.txt"), "dns5-known 10.0.0.5\r\n");
+  write_all(table("t.txt"), "dns5-known 10.0.0.5\r\n");
   service->open(table("t.txt"));
   service->request("dns5-known");
   service->request("dns5-unknown");
@@ -161,10 +148,10 @@ TEST_F(DomainNameService, ATableLargerThanAThousandCharactersIsSavedWhole) {
     expected += line;
   }
   ASSERT_GT(expected.size(), 2048u);
-  write_file(table("t.txt"), text);
+  write_all(table("t.txt"), text);
   service->open(table("t.txt"));
   service->stop();
-  const std::string saved = read_file(table("t.txt"));
+  const std::string saved = read_all(table("t.txt"));
   EXPECT_NE(saved.find(expected), std::string::npos) << "saved " << saved.size() << " bytes";
   EXPECT_EQ(saved.substr(saved.size() - 2), "\r\n");
 }
@@ -181,18 +168,18 @@ TEST_F(DomainNameService, AMissingFileGivesAnEmptyTableAndStopCreatesIt) {
 TEST(DomainNameServiceImpl, ASaveThatCannotBeWrittenLeavesTheOldFileWhole) {
   testsupport::TempDir dir;
   const auto path = dir / "t.txt";
-  write_file(path, "dns8-a 10.0.0.1\r\n");
+  write_all(path, "dns8-a 10.0.0.1\r\n");
   std::filesystem::create_directory(dir / "t.txt.saving");  // the new file cannot be made
   utility::domain_name_service_impl impl;
   impl.open(path.string().c_str());
-  write_file(path, "dns8-a 10.0.0.1\r\nkept as it was\r\n");
+  write_all(path, "dns8-a 10.0.0.1\r\nkept as it was\r\n");
   impl.stop();
-  EXPECT_EQ(read_file(path), "dns8-a 10.0.0.1\r\nkept as it was\r\n");
+  EXPECT_EQ(read_all(path), "dns8-a 10.0.0.1\r\nkept as it was\r\n");
 }
 
 TEST(DomainNameServiceImpl, LookupWithoutANameOrBufferDoesNothingAndAShortAddressIsTerminated) {
   testsupport::TempDir dir;
-  write_file(dir / "t.txt", "long 10.100.100.100 short 1.2.3.4");
+  write_all(dir / "t.txt", "long 10.100.100.100 short 1.2.3.4");
   utility::domain_name_service_impl impl;
   impl.open((dir / "t.txt").string().c_str());
   char buffer[32];
