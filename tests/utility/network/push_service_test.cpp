@@ -130,6 +130,15 @@ class PushServiceTest : public ::testing::Test {
     ASSERT_NE(utility::waited_type(utility::udp_socket_type), nullptr) << "wirekit did not load";
   }
 
+  // The service started for ABC123 against the test's server, with the callback if one is
+  // given; its first heartbeat, if one came.
+  auto started(PushService& service, callback_m* callback = nullptr) {
+    if (callback) service.set_callback(callback);
+    EXPECT_EQ(service.init("127.0.0.1", server.port(), "ABC123"), utility::status::ok);
+    EXPECT_EQ(service.start(), utility::status::ok);
+    return server.receive();
+  }
+
   // A session with short intervals and the step clock.
   utility::push_session_t* session(std::uint32_t heartbeat_ms = 40) {
     utility::push_timing_t timing;
@@ -179,9 +188,7 @@ TEST_F(PushServiceTest, InitRejectsMissingTextsAndPortsOutsideSixteenBits) {
 
 TEST_F(PushServiceTest, TheFirstHeartbeatCarriesSequenceZeroAndTheSerialNumber) {
   PushService service;
-  ASSERT_EQ(service.init("127.0.0.1", server.port(), "ABC123"), utility::status::ok);
-  ASSERT_EQ(service.start(), utility::status::ok);
-  const auto heartbeat = server.receive();
+  const auto heartbeat = started(service);
   ASSERT_TRUE(heartbeat);
   expect_header(*heartbeat, kPushHeartbeat, 0, "ABC123");
   EXPECT_NE(heartbeat->from.port(), server.port()) << "the client has a port of its own";
@@ -192,10 +199,7 @@ TEST_F(PushServiceTest, TheFirstHeartbeatCarriesSequenceZeroAndTheSerialNumber) 
 TEST_F(PushServiceTest, APushMessageIsDeliveredAndAcknowledgedOnceWithItsWord) {
   PushService service;
   auto callback = client_callback(log);
-  service.set_callback(callback.get());
-  ASSERT_EQ(service.init("127.0.0.1", server.port(), "ABC123"), utility::status::ok);
-  ASSERT_EQ(service.start(), utility::status::ok);
-  const auto heartbeat = server.receive();
+  const auto heartbeat = started(service, callback.get());
   ASSERT_TRUE(heartbeat);
 
   struct Case {
@@ -234,10 +238,7 @@ TEST_F(PushServiceTest, APushMessageIsDeliveredAndAcknowledgedOnceWithItsWord) {
 TEST_F(PushServiceTest, DatagramsOfAnotherShapeAreDroppedWithoutAcknowledgement) {
   PushService service;
   auto callback = client_callback(log);
-  service.set_callback(callback.get());
-  ASSERT_EQ(service.init("127.0.0.1", server.port(), "ABC123"), utility::status::ok);
-  ASSERT_EQ(service.start(), utility::status::ok);
-  const auto heartbeat = server.receive();
+  const auto heartbeat = started(service, callback.get());
   ASSERT_TRUE(heartbeat);
 
   const std::string good = push_text("Motion", "ABC123", "2");
@@ -388,10 +389,7 @@ TEST_F(PushServiceTest, ACallbackOnAStrandGetsACopyOfEachRecordThatOutlivesTheRe
   PushService service;
   auto callback = client_callback(log);
   callback_set_strand(callback.get(), strand.get());
-  service.set_callback(callback.get());
-  ASSERT_EQ(service.init("127.0.0.1", server.port(), "ABC123"), utility::status::ok);
-  ASSERT_EQ(service.start(), utility::status::ok);
-  const auto heartbeat = server.receive();
+  const auto heartbeat = started(service, callback.get());
   ASSERT_TRUE(heartbeat);
 
   // The strand is kept busy until both messages have been received and acknowledged.
