@@ -2,6 +2,7 @@
 // Files and paths: buffered binary files opened by a path the platform can represent
 // (UTF-8 bytes on POSIX, UTF-16 on Windows), 64-bit positions, and the conversions between
 // paths and the converter's wide texts.
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -26,6 +27,17 @@ bool seek(std::FILE* file, std::int64_t offset, int origin);
 std::int64_t tell(std::FILE* file);
 // Size in bytes, or -1; the current position is kept.
 std::int64_t file_size(std::FILE* file);
+
+// Bytes somewhere in memory, for write_ranges.
+struct ByteRange {
+  const void* data;
+  std::size_t size;
+};
+
+// Writes the ranges one after another at the file's position, after what its buffer holds.
+// POSIX hands them to the system in one gathering call (repeated for what a call leaves
+// over); Windows writes them one by one. False when not everything was written.
+bool write_ranges(std::FILE* file, const ByteRange* ranges, std::size_t count);
 
 // True when the file is gone afterwards (deleted now or not there before).
 bool delete_file(const Path& path);

@@ -1,10 +1,13 @@
 #include "platform/files.h"
 
 #include <fcntl.h>
+#include <limits.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
-
 #include <vector>
 
 #include "platform/text.h"
@@ -19,6 +22,31 @@ std::FILE* open_for_update(const Path& path) { return std::fopen(path.c_str(), "
 
 bool truncate_file(std::FILE* file, std::int64_t size) {
   return std::fflush(file) == 0 && ::ftruncate(fileno(file), static_cast<off_t>(size)) == 0;
+}
+
+bool write_ranges(std::FILE* file, const ByteRange* ranges, std::size_t count) {
+  if (std::fflush(file) != 0) return false;
+  const int descriptor = fileno(file);
+  std::vector<iovec> parts;
+  parts.reserve(count);
+  for (std::size_t k = 0; k < count; ++k) {
+    if (ranges[k].size > 0) parts.push_back({const_cast<void*>(ranges[k].data), ranges[k].size});
+  }
+  std::size_t first = 0;
+  while (first < parts.size()) {
+    const int batch = static_cast<int>(std::min<std::size_t>(parts.size() - first, IOV_MAX));
+    const ssize_t written = ::writev(descriptor, parts.data() + first, batch);
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return false;
+    // Skip what went out; a range written in part goes on from where the call stopped.
+    auto left = static_cast<std::size_t>(written);
+    while (first < parts.size() && left >= parts[first].iov_len) left -= parts[first++].iov_len;
+    if (left > 0) {
+      parts[first].iov_base = static_cast<char*>(parts[first].iov_base) + left;
+      parts[first].iov_len -= left;
+    }
+  }
+  return true;
 }
 
 bool seek(std::FILE* file, std::int64_t offset, int origin) {

@@ -20,6 +20,13 @@ bool truncate_file(std::FILE* file, std::int64_t size) {
   return std::fflush(file) == 0 && _chsize_s(_fileno(file), size) == 0;
 }
 
+bool write_ranges(std::FILE* file, const ByteRange* ranges, std::size_t count) {
+  for (std::size_t k = 0; k < count; ++k) {
+    if (std::fwrite(ranges[k].data, 1, ranges[k].size, file) != ranges[k].size) return false;
+  }
+  return true;
+}
+
 bool seek(std::FILE* file, std::int64_t offset, int origin) {
   return _fseeki64(file, offset, origin) == 0;
 }

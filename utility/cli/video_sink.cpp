@@ -1,10 +1,13 @@
 #include "utility/cli/video_sink.h"
 
+#include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 #include <nexa/memory.h>
 
+#include "platform/files.h"
 #include "utility/cli/output.h"
 
 namespace cli {
@@ -28,9 +31,16 @@ video_sink_t::~video_sink_t() { finish(); }
 
 void video_sink_t::write(const std::uint8_t* data, std::size_t size) {
   if (!file_ || size == 0) return;
-  std::unique_lock<std::mutex> hold(lock_);
-  changed_.wait(hold, [this] { return pending_.empty() && !writing_; });
-  write_now(data, size);
+  auto* copy = static_cast<std::uint8_t*>(mem_alloc(size));
+  if (!copy) {
+    // Without room for the copy the file would only get a gap: the run fails at the end.
+    std::lock_guard<std::mutex> hold(lock_);
+    pending_.push_back({nullptr, 0});
+    changed_.notify_all();
+    return;
+  }
+  std::memcpy(copy, data, size);
+  hand_over(copy, size);
 }
 
 void video_sink_t::hand_over(std::uint8_t* block, std::size_t size) {
@@ -49,26 +59,34 @@ void video_sink_t::hand_over(std::uint8_t* block, std::size_t size) {
 }
 
 void video_sink_t::write_pending() {
+  std::vector<block_t> batch;
+  std::vector<platform::ByteRange> ranges;
   std::unique_lock<std::mutex> hold(lock_);
   for (;;) {
-    changed_.wait(hold, [this] { return closing_ || !pending_.empty(); });
+    changed_.wait(hold, [this] { return closing_ || pending_bytes_ >= kGatherBytes; });
     if (pending_.empty()) return;  // closing, and everything written
-    const block_t block = pending_.front();
-    pending_.pop_front();
-    writing_ = true;
+    std::size_t batch_bytes = 0;
+    while (!pending_.empty() && (batch.empty() || batch_bytes < kGatherBytes)) {
+      batch.push_back(pending_.front());
+      batch_bytes += pending_.front().size;
+      pending_.pop_front();
+    }
     hold.unlock();
-    write_now(block.data, block.size);
-    mem_free(block.data);
+
+    ranges.clear();
+    for (const block_t& block : batch) {
+      if (!block.data) failed_ = true;  // a copy that could not be made
+      ranges.push_back({block.data, block.size});
+    }
+    // After a failed write the rest is not written: the file could only hold a gap.
+    if (!failed_ && !platform::write_ranges(file_, ranges.data(), ranges.size())) failed_ = true;
+    for (const block_t& block : batch) mem_free(block.data);
+    batch.clear();
+
     hold.lock();
-    writing_ = false;
-    pending_bytes_ -= block.size;
+    pending_bytes_ -= batch_bytes;
     changed_.notify_all();
   }
-}
-
-void video_sink_t::write_now(const std::uint8_t* data, std::size_t size) {
-  // After a failed write the rest is not written: the file could only hold a gap.
-  if (!failed_ && std::fwrite(data, 1, size, file_) != size) failed_ = true;
 }
 
 bool video_sink_t::finish() {

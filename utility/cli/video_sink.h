@@ -1,7 +1,9 @@
 #pragma once
-// Where play --video-out puts the pictures' payloads: one file, written in recording order.
-// Pulled payloads are handed over and written by a thread of the sink's own while the next
-// frames are read, so reading and writing overlap; at most kPendingBytes wait at a time.
+// Where play --video-out puts the pictures' payloads: one file, written in recording order by a
+// thread of the sink's own while the next frames are read. Payloads are a few KiB each, and a
+// call into the file system costs as much as copying many KiB, so the thread writes them once
+// kGatherBytes have come, in one gathering call and without copying them; at most kPendingBytes
+// wait at a time.
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -15,6 +17,7 @@ namespace cli {
 
 class video_sink_t {
  public:
+  static constexpr std::size_t kGatherBytes = 1u << 20;
   static constexpr std::size_t kPendingBytes = 16u << 20;
 
   // Nothing is opened for an empty path; an existing file is never replaced.
@@ -41,18 +44,16 @@ class video_sink_t {
     std::size_t size;
   };
   void write_pending();
-  void write_now(const std::uint8_t* data, std::size_t size);
 
   std::string path_;
   std::string open_error_;
   std::FILE* file_ = nullptr;
-  bool failed_ = false;  // written and read by the writing thread while it runs
+  bool failed_ = false;  // the writing thread's own while it runs
 
   std::mutex lock_;
   std::condition_variable changed_;
   std::deque<block_t> pending_;
-  std::size_t pending_bytes_ = 0;
-  bool writing_ = false;  // the writing thread holds a block taken from pending_
+  std::size_t pending_bytes_ = 0;  // also counts the blocks being written
   bool closing_ = false;
   std::thread writer_;
 };

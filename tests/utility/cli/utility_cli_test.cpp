@@ -9,6 +9,7 @@
 
 #include "tests/support/file_bytes.h"
 #include "tests/support/run_program.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/temp_dir.h"
 #include "tests/utility/cli/cli_runner.h"
 #include "tests/utility/cli/synthetic_stream.h"
@@ -125,6 +126,29 @@ TEST_F(UtilityCli, VideoOutHoldsThePicturesOfEveryVersionAndNothingElse) {
       EXPECT_EQ(read_all(out), pictures) << "version " << c.version << ", " << mode;
     }
   }
+}
+
+// A video file on a disk that fills up: the run fails and says so, never a success.
+TEST_F(UtilityCli, AVideoOutThatCannotBeWrittenFailsThePlay) {
+#ifdef _WIN32
+  GTEST_SKIP() << "the size-limited file system is made with a Linux tmpfs";
+#else
+  // 2 MiB of pictures: more than the disk and more than one gathered write.
+  const auto frames = utilitytest::frames_of({1, 0, 0, 0, 0, 0, 0, 0}, 40, {256 << 10});
+  const fs::path recording = dir / "big.rkv";
+  ASSERT_TRUE(rkvtools::write_file(recording, rkvtools::build_recording(utilitytest::plan_of(3, frames))));
+  testsupport::SmallDisk disk(dir / "small", "64k");
+  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (" << disk.error() << ")";
+  for (const char* mode : {"pulled", "paced"}) {
+    const fs::path out = dir / "small" / (std::string(mode) + ".es");
+    std::vector<std::string> arguments = {"play", recording.string(), "--video-out", out.string()};
+    if (std::string(mode) == "paced") arguments.insert(arguments.end(), {"--paced", "--speed", "0"});
+    const auto played = run_cli(arguments);
+    EXPECT_EQ(played.exit_code, 1) << mode;
+    EXPECT_NE(played.err.find("cannot write the video"), std::string::npos) << played.err;
+    std::filesystem::remove(out);
+  }
+#endif
 }
 
 TEST_F(UtilityCli, PlayFromTheMiddleStartsLater) {

@@ -5,15 +5,12 @@
 // allowed the test says so and is skipped.
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
-#include <sys/mount.h>
-#endif
-
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "converter/core/rkv_file_reader.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/temp_dir.h"
 #include "tests/utility/media/reader_support.h"
 #include "tests/utility/media/recorder_client.h"
@@ -25,32 +22,6 @@ namespace {
 
 namespace status = utility::status;
 
-#ifndef _WIN32
-class SmallDisk {
- public:
-  explicit SmallDisk(const std::filesystem::path& at, const char* size) : at_(at) {
-    std::filesystem::create_directories(at_);
-    const std::string options = std::string("size=") + size;
-    if (::mount("rw-test", at_.c_str(), "tmpfs", 0, options.c_str()) == 0) {
-      mounted_ = true;
-    } else {
-      error_ = std::strerror(errno);
-    }
-  }
-  ~SmallDisk() {
-    if (mounted_) ::umount2(at_.c_str(), MNT_DETACH);
-  }
-  SmallDisk(const SmallDisk&) = delete;
-  SmallDisk& operator=(const SmallDisk&) = delete;
-  bool mounted() const { return mounted_; }
-  const std::string& error() const { return error_; }
-
- private:
-  std::filesystem::path at_;
-  bool mounted_ = false;
-  std::string error_;
-};
-#endif
 
 TEST(RecordDiskFull, AFullDiskIsReportedAndLeavesACompleteRecording) {
 #ifdef _WIN32
@@ -75,7 +46,7 @@ TEST(RecordDiskFull, AFullDiskIsReportedAndLeavesACompleteRecording) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.size) + ", payloads of " + std::to_string(c.length));
     const auto folder = dir / (std::string(c.size) + "-" + std::to_string(c.length));
-    SmallDisk disk(folder, c.size);
+    testsupport::SmallDisk disk(folder, c.size);
     if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (" << disk.error() << ")";
     const auto path = folder / "cam.rkv";
 
