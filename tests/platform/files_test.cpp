@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/support/temp_dir.h"
 
@@ -102,6 +103,36 @@ TEST(Files, ReplaceFileFromAMissingFileLeavesTheTargetAlone) {
   write_text(target, "kept");
   EXPECT_FALSE(platform::replace_file(dir / "missing.new", target));
   EXPECT_EQ(content_of(target), "kept");
+}
+
+// Ranges go out after what the stream's buffer held, in order, empty ones skipped; more ranges
+// than one gathering call takes are written in several.
+TEST(Files, WriteRangesAppendsEveryRangeInOrderAfterTheBufferedBytes) {
+  testsupport::TempDir dir;
+  const platform::Path path = dir / "ranges.bin";
+  std::FILE* out = platform::open_for_writing(path);
+  ASSERT_NE(out, nullptr);
+  std::fputs("head:", out);  // still in the stream's buffer
+  std::vector<std::string> parts;
+  for (int k = 0; k < 3000; ++k) parts.push_back(k % 7 == 0 ? std::string() : std::to_string(k) + ",");
+  parts.push_back(std::string(3 << 20, 'x'));  // larger than one call may take at once
+  std::vector<platform::ByteRange> ranges;
+  std::string expected = "head:";
+  for (const auto& part : parts) {
+    ranges.push_back({part.data(), part.size()});
+    expected += part;
+  }
+  ASSERT_TRUE(platform::write_ranges(out, ranges.data(), ranges.size()));
+  std::fputs(":tail", out);
+  ASSERT_EQ(std::fclose(out), 0);
+  expected += ":tail";
+
+  std::FILE* in = platform::open_for_reading(path);
+  ASSERT_NE(in, nullptr);
+  std::string written(expected.size() + 1, '\0');
+  written.resize(std::fread(written.data(), 1, written.size(), in));
+  std::fclose(in);
+  EXPECT_TRUE(written == expected) << "sizes " << written.size() << " and " << expected.size();
 }
 
 TEST(Files, WideTextAndPathAgree) {
