@@ -20,20 +20,31 @@ namespace nexa::block_pool {
 
 namespace {
 
-// While a block is free, address-sanitised builds mark all of it unusable (its link word too,
-// which is opened only for the moment the pool reads or writes it), so that a record used after
-// its last release is still reported although its memory stays in the pool.
-void close(void* block, std::size_t size) {
+// A free block's link to the next free block lives in its last word, past the records the pool
+// serves (a callback record's count, its first word, is what a use after release touches).
+constexpr std::size_t kLinkOffset = block_size - sizeof(void*);
+static_assert(kLinkOffset % alignof(void*) == 0);
+
+void** link_of(void* block) {
+  return reinterpret_cast<void**>(static_cast<char*>(block) + kLinkOffset);
+}
+
+// Address-sanitised builds mark all of a free block but its link unusable, so that a record
+// used after its last release is still reported although its memory stays in the pool; the
+// link stays readable so that the leak checker follows the chains the pool holds. A block in
+// use is usable up to the size it was taken for.
+void close(void* block) {
 #ifdef NEXA_POOL_POISONS_FREE_BLOCKS
-  ASAN_POISON_MEMORY_REGION(block, size);
+  ASAN_POISON_MEMORY_REGION(block, kLinkOffset);
+  ASAN_UNPOISON_MEMORY_REGION(link_of(block), sizeof(void*));
 #else
   static_cast<void>(block);
-  static_cast<void>(size);
 #endif
 }
 
 void open(void* block, std::size_t size) {
 #ifdef NEXA_POOL_POISONS_FREE_BLOCKS
+  ASAN_POISON_MEMORY_REGION(block, block_size);
   ASAN_UNPOISON_MEMORY_REGION(block, size);
 #else
   static_cast<void>(block);
@@ -41,24 +52,14 @@ void open(void* block, std::size_t size) {
 #endif
 }
 
-// A free block's first word links it to the next free block.
-void* next_of(void* block) {
-  open(block, sizeof(void*));
-  void* next = *static_cast<void**>(block);
-  close(block, sizeof(void*));
-  return next;
-}
+void* next_of(void* block) { return *link_of(block); }
 
-void set_next(void* block, void* next) {
-  open(block, sizeof(void*));
-  *static_cast<void**>(block) = next;
-  close(block, block_size);
-}
+void set_next(void* block, void* next) { *link_of(block) = next; }
 
 void free_chain(void* block) {
   while (block) {
     void* next = next_of(block);
-    open(block, block_size);
+    open(block, block_size);  // the heap keeps its own marks
     std::free(block);
     block = next;
   }
@@ -144,7 +145,7 @@ void* allocate(std::size_t size) noexcept {
   void* block = own.head;
   own.head = next_of(block);
   --own.count;
-  open(block, block_size);
+  open(block, size);
   return block;
 }
 
@@ -156,7 +157,9 @@ void deallocate(void* block, std::size_t size) noexcept {
     return;
   }
   watch(own);
+  open(block, block_size);
   set_next(block, own.head);
+  close(block);
   own.head = block;
   if (++own.count >= thread_limit) hand_over_batch(own);
 }
