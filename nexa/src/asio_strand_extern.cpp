@@ -2,18 +2,21 @@
 
 #include "nexa/callback_holder.h"
 #include "nexa/src/io_pool.h"
+#include "nexa/src/posted_callback.h"
 #include "nexa/strand.h"
 
 struct asio_strand_extern_t::impl_t {
   impl_t()
       : pool(std::make_shared<nexa::io_pool_t>()),
-        strand(boost::asio::make_strand(pool->service())) {
+        strand(boost::asio::make_strand(pool->service())),
+        poster(nexa::make_poster(strand)) {
     pool->add_user();
   }
   // Declared first, so destroyed last: the strand needs the service until it is gone. Shared
   // with the helper thread that stops the pool when the last reference goes on a pool thread.
   std::shared_ptr<nexa::io_pool_t> pool;
   nexa::asio_strand_t strand;
+  nexa::strand_poster_t poster;  // the same strand, as posts use it
   bool stopped = false;  // stop_service has run (this strand's own use is gone)
 };
 
@@ -26,8 +29,7 @@ asio_strand_extern_t::~asio_strand_extern_t() {
 
 void asio_strand_extern_t::post(callback_m* callback) {
   if (!callback) return;
-  auto held = nexa::callback_t<void()>::retained(callback);
-  boost::asio::post(impl_->strand, [held = std::move(held)]() { callback_invoke(held.get()); });
+  nexa::post_callback(impl_->poster, callback);
 }
 
 void asio_strand_extern_t::set_threads_count(std::int32_t count) {

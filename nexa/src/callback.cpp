@@ -1,10 +1,11 @@
 #include "nexa/callback.h"
 
-#include <cstdlib>
+#include <cstring>
 
 #include "nexa/atomic.h"
 #include "nexa/callback_holder.h"
 #include "nexa/memory.h"
+#include "nexa/src/block_pool.h"
 #include "nexa/type_binding.h"
 #include "nexa/type_tables.h"
 #include "nexa/types/strand.h"
@@ -57,12 +58,18 @@ void post_to_strand(callback_m* callback, void* strand) {
 
 int32_t callback_sizeofobject(void) { return static_cast<int32_t>(sizeof(callback_m)); }
 
-// Every callback's life passes through create, retain and release, so these use the heap and
-// the interlocked operations directly (the same ones mem_zalloc and _atomic_inc/_atomic_dec
-// wrap) instead of calling the exports.
+// Every callback's life passes through create, retain and release, so these use the interlocked
+// operations directly (the same ones _atomic_inc/_atomic_dec wrap) instead of calling the
+// exports. The record is nexa's alone to make and free; it comes from the block pool, since a
+// callback is typically made on one thread and freed on a pool thread once it has run.
+static_assert(sizeof(callback_m) <= nexa::block_pool::block_size);
+
 callback_m* callback_create(void) {
-  auto* callback = static_cast<callback_m*>(std::calloc(1, sizeof(callback_m)));
-  if (callback) callback->count = 1;
+  void* block = nexa::block_pool::allocate(sizeof(callback_m));
+  if (!block) return nullptr;
+  std::memset(block, 0, sizeof(callback_m));
+  auto* callback = static_cast<callback_m*>(block);
+  callback->count = 1;
   return callback;
 }
 
@@ -75,7 +82,7 @@ int32_t callback_release(callback_m* callback) {
   if (left == 0) {
     callback_reset(callback);
     drop_strand(callback);
-    std::free(callback);
+    nexa::block_pool::deallocate(callback, sizeof(callback_m));
   }
   return left;
 }

@@ -1,72 +1,101 @@
 #pragma once
-// The recursive mutex behind "uid.impl.nexa.ipc.mutex": the owner's thread id, a recursion
-// count and an interlocked lock word (0 free, 1 held, 2 held with waiters). An uncontended
-// lock or unlock is one interlocked operation; only a contended one waits in the system.
+// The recursive mutex behind "uid.impl.nexa.ipc.mutex": the owner thread's tag, a recursion
+// count, an interlocked lock word (0 free, 1 held), a count of the threads waiting for the word
+// and a wait event made by the first thread that has to wait.
+//
+// An uncontended lock is one compare-and-swap and an unlock one plain store and one load: no
+// interlocked operation on the way out. The price is that an unlock's store and its look at
+// the waiter count may pass each other, so an unlock can miss a thread that began to wait at
+// that very moment. A waiter therefore spins a little before it sleeps (a store becomes visible
+// within that time), and it sleeps for a bounded time only, checking the word again each time
+// it wakes: a missed wake-up costs at most a short delay, never a hang.
 #include <atomic>
 #include <cstdint>
-#include <thread>
+
+#include "platform/thread_identity.h"
+
+namespace platform {
+class AutoResetEvent;
+}
 
 namespace nexa {
 
 class recursive_lock_t {
  public:
+  recursive_lock_t() = default;
+  ~recursive_lock_t();
+  recursive_lock_t(const recursive_lock_t&) = delete;
+  recursive_lock_t& operator=(const recursive_lock_t&) = delete;
+
   void lock() {
-    const std::thread::id self = std::this_thread::get_id();
-    // Only this thread can have stored its own id, so a relaxed read that sees it is exact.
+    const std::uintptr_t self = platform::current_thread_tag();
+    // Only this thread stores its own tag, so a relaxed read that sees it is exact.
     if (owner_.load(std::memory_order_relaxed) == self) {
-      ++depth_;
+      add_level();
       return;
     }
-    std::int32_t expected = kFree;
-    if (!word_.compare_exchange_strong(expected, kHeld, std::memory_order_acquire,
-                                       std::memory_order_relaxed)) {
-      lock_contended(expected);
-    }
-    owner_.store(self, std::memory_order_relaxed);
-    depth_ = 1;
+    if (!take_word()) lock_contended();
+    take(self);
   }
 
   bool try_lock() {
-    const std::thread::id self = std::this_thread::get_id();
+    const std::uintptr_t self = platform::current_thread_tag();
     if (owner_.load(std::memory_order_relaxed) == self) {
-      ++depth_;
+      add_level();
       return true;
     }
-    std::int32_t expected = kFree;
-    if (!word_.compare_exchange_strong(expected, kHeld, std::memory_order_acquire,
-                                       std::memory_order_relaxed)) {
-      return false;
-    }
-    owner_.store(self, std::memory_order_relaxed);
-    depth_ = 1;
+    if (!take_word()) return false;
+    take(self);
     return true;
   }
 
-  // By the owner only (another thread's unlock is the caller's fault and is not detected).
+  // Meant for the owner. Another thread's unlock is the caller's fault and is not detected: it
+  // takes a level off like the owner's would (and frees the lock at the last one).
   void unlock() {
-    if (--depth_ != 0) return;
-    owner_.store(std::thread::id(), std::memory_order_relaxed);
-    if (word_.exchange(kFree, std::memory_order_release) == kWaiting) word_.notify_one();
+    const std::int32_t left = depth_.load(std::memory_order_relaxed) - 1;
+    depth_.store(left, std::memory_order_relaxed);
+    if (left != 0) return;
+    owner_.store(kNoOwner, std::memory_order_relaxed);
+    word_.store(kFree, std::memory_order_release);
+    if (waiters_.load(std::memory_order_acquire) != 0) wake_one();
   }
 
  private:
+  static constexpr std::uintptr_t kNoOwner = 0;
   static constexpr std::int32_t kFree = 0;
   static constexpr std::int32_t kHeld = 1;
-  static constexpr std::int32_t kWaiting = 2;
 
-  // Marks the word as waited on and sleeps until an unlock frees it; whoever takes it this
-  // way keeps the mark, so its own unlock wakes the next waiter.
-  void lock_contended(std::int32_t seen) {
-    if (seen != kWaiting) seen = word_.exchange(kWaiting, std::memory_order_acquire);
-    while (seen != kFree) {
-      word_.wait(kWaiting, std::memory_order_relaxed);
-      seen = word_.exchange(kWaiting, std::memory_order_acquire);
-    }
+  bool take_word() {
+    std::int32_t expected = kFree;
+    return word_.compare_exchange_strong(expected, kHeld, std::memory_order_acquire,
+                                         std::memory_order_relaxed);
   }
 
-  std::atomic<std::thread::id> owner_{};
-  std::int32_t depth_ = 0;  // touched by the owner only
+  // The depth is an atomic only so that a stray unlock from another thread is not a data race;
+  // the owner alone changes it otherwise, so a plain load and store suffice.
+  void add_level() {
+    depth_.store(depth_.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+  }
+
+  void take(std::uintptr_t self) {
+    owner_.store(self, std::memory_order_relaxed);
+    depth_.store(1, std::memory_order_relaxed);
+  }
+
+  // Spins briefly, then sleeps on the wait event until the word is taken.
+  void lock_contended();
+  // Lets one sleeping waiter look at the word again.
+  void wake_one();
+  // The wait event, made on first need; null when the system cannot make one (the waiters then
+  // poll the word).
+  platform::AutoResetEvent* wait_event();
+  bool spin_for_word();
+
+  std::atomic<std::uintptr_t> owner_{kNoOwner};
+  std::atomic<std::int32_t> depth_{0};
   std::atomic<std::int32_t> word_{kFree};
+  std::atomic<std::int32_t> waiters_{0};
+  std::atomic<platform::AutoResetEvent*> event_{nullptr};
 };
 
 }  // namespace nexa

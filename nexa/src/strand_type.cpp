@@ -4,6 +4,7 @@
 
 #include "nexa/callback_holder.h"
 #include "nexa/src/io_pool.h"
+#include "nexa/src/posted_callback.h"
 #include "nexa/strand.h"
 #include "nexa/type_tables.h"
 
@@ -15,9 +16,12 @@ class strand_object_t : public nexa::bio_base_t<strand_object_t> {
   // The Asio strand goes before the pool hears that its user left: a stop_service waiting for
   // the last user destroys the service as soon as the count reaches 0.
   ~strand_object_t() {
+    std::destroy_at(&poster_);
     std::destroy_at(&strand);
     pool_->remove_user();
   }
+
+  void post(callback_m* callback) const { nexa::post_callback(poster_, callback); }
 
   // Follows the reference count directly (strand_raw_refer hands out its address), so its
   // lifetime is managed by hand rather than by member order.
@@ -28,16 +32,19 @@ class strand_object_t : public nexa::bio_base_t<strand_object_t> {
  private:
   explicit strand_object_t(nexa::io_pool_t& pool) : pool_(&pool) {
     ::new (&strand) nexa::asio_strand_t(boost::asio::make_strand(pool.service()));
+    ::new (&poster_) nexa::strand_poster_t(nexa::make_poster(strand));
     pool_->add_user();
   }
   nexa::io_pool_t* pool_;
+  // The same Asio strand, as posts use it; goes with the strand, before the pool hears.
+  union {
+    nexa::strand_poster_t poster_;
+  };
 };
 
 void post(void* strand, callback_m* callback) {
   if (!strand || !callback) return;
-  auto held = nexa::callback_t<void()>::retained(callback);
-  boost::asio::post(static_cast<strand_object_t*>(strand)->strand,
-                    [held = std::move(held)]() { callback_invoke(held.get()); });
+  static_cast<const strand_object_t*>(strand)->post(callback);
 }
 
 void set_threads_count(std::int32_t count) { nexa::grow_shared_pool(count); }

@@ -1,6 +1,7 @@
 // Runs as a program of its own with the list file "nexa_loader_tests_libs.x" beside it, which
-// names the alpha plug-in, a library that does not exist and the beta plug-in. Every test case
-// runs in a fresh process, so each one sees the first load of the process.
+// names the alpha plug-in, a library that does not exist and the beta plug-in. Under ctest every
+// test case runs in a fresh process and sees the first load of the process; run as one process
+// (the program without a filter) the cases pass as well, in the order they are written.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -17,6 +18,8 @@ namespace {
 
 constexpr const char* kAlpha = "uid.impl.nexa_test.alpha";
 constexpr const char* kBeta = "uid.impl.nexa_test.beta";
+// Not in the list file: only a load by name registers it.
+constexpr const char* kGamma = "uid.impl.nexa_test.gamma";
 
 void* first_load(const char* name, testsupport::Captured& captured) {
   return testsupport::capture_output([name] { return _bio_load_lib_(name); }, captured);
@@ -75,18 +78,24 @@ TEST(NexaLoader, LoadsByNameAndFreesHandles) {
 }
 
 // A binding made before the library loads is filled by its registration, also when the
-// waiting thread is not the one that loads.
+// waiting thread is not the one that loads. The library is one the list does not name, so the
+// type is missing here whichever cases ran before in this process.
 TEST(NexaLoader, WaitingBindingSeesTypeLoadedOnAnotherThread) {
-  static nexa::type_binding_t alpha_type{kAlpha};
-  EXPECT_EQ(alpha_type.get(), nullptr);
+  static nexa::type_binding_t gamma_type{kGamma};
+  testsupport::Captured list_load;
+  first_load(nullptr, list_load);
+  ASSERT_EQ(_bio_query_type_(kGamma), nullptr);
+  EXPECT_EQ(gamma_type.get(), nullptr);
   std::atomic<vtbl_m*> seen{nullptr};
-  std::thread waiter([&] { seen = alpha_type.wait(30000); });
-  testsupport::Captured captured;
-  std::thread loader([&] { first_load(nullptr, captured); });
+  std::thread waiter([&] { seen = gamma_type.wait(30000); });
+  void* handle = nullptr;
+  testsupport::Captured gamma_load;
+  std::thread loader([&] { handle = first_load("nexa_test_plugin_gamma.dll", gamma_load); });
   loader.join();
   waiter.join();
+  EXPECT_NE(handle, nullptr);
   EXPECT_NE(seen.load(), nullptr);
-  EXPECT_EQ(seen.load(), _bio_query_type_(kAlpha));
+  EXPECT_EQ(seen.load(), _bio_query_type_(kGamma));
 }
 
 }  // namespace

@@ -87,6 +87,73 @@ TEST(NexaMutex, ContendedLockingLosesNoUpdate) {
   EXPECT_EQ(try_lock_elsewhere(m), 1);
 }
 
+// Waiters that have gone to sleep (the owner keeps the mutex well past their spinning) are all
+// woken in turn by the unlocks, and none gets in while another holds it.
+TEST(NexaMutex, SleepingWaitersEachGetTheMutexInTurn) {
+  auto m = mutex_holder_t::create();
+  constexpr int kWaiters = 3;
+  std::atomic<int> inside{0};
+  std::atomic<int> overlaps{0};
+  std::atomic<int> started{0};
+  int turns = 0;
+  lock(m);
+  std::vector<std::thread> waiters;
+  for (int t = 0; t < kWaiters; ++t) {
+    waiters.emplace_back([&] {
+      ++started;
+      lock(m);
+      if (inside.fetch_add(1) != 0) ++overlaps;
+      ++turns;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      inside.fetch_sub(1);
+      unlock(m);
+    });
+  }
+  ASSERT_TRUE(eventually([&] { return started.load() == kWaiters; }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_EQ(turns, 0);
+  unlock(m);
+  for (auto& waiter : waiters) waiter.join();
+  EXPECT_EQ(turns, kWaiters);
+  EXPECT_EQ(overlaps.load(), 0);
+  EXPECT_EQ(try_lock_elsewhere(m), 1);
+}
+
+// try_lock and lock from several threads at once: every increment made under the mutex
+// survives, whichever way it was taken.
+TEST(NexaMutex, TryLockAndLockTogetherLoseNoUpdate) {
+  auto m = mutex_holder_t::create();
+  constexpr int kThreads = 4;
+  constexpr int kRounds = 10000;
+  long long counter = 0;
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kRounds; ++i) {
+        if ((t + i) % 2) {
+          while (!try_lock(m)) std::this_thread::yield();
+        } else {
+          lock(m);
+        }
+        ++counter;
+        unlock(m);
+      }
+    });
+  }
+  for (auto& thread : threads) thread.join();
+  EXPECT_EQ(counter, static_cast<long long>(kThreads) * kRounds);
+}
+
+// Unlocking from a thread that does not own the mutex is the caller's fault and is not
+// detected: it takes the level off as the owner's unlock would, so the mutex is free after it.
+TEST(NexaMutex, UnlockByAnotherThreadIsNotDetectedAndFreesTheLastLevel) {
+  auto m = mutex_holder_t::create();
+  lock(m);
+  EXPECT_EQ(try_lock_elsewhere(m), 0);
+  std::thread([&] { unlock(m); }).join();
+  EXPECT_EQ(try_lock_elsewhere(m), 1);
+}
+
 std::int32_t wait(const event_holder_t& e, std::int32_t ms) { return e.wait(ms); }
 std::uint8_t set(const event_holder_t& e) { return e.set() ? 1 : 0; }
 std::uint8_t reset(const event_holder_t& e) { return e.reset_signal() ? 1 : 0; }

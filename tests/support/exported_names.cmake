@@ -1,0 +1,58 @@
+# The names a built shared library exports, as the file holds them (C++ names mangled): the
+# defined names of the dynamic symbol table of an ELF library (nm -D), or the name table of a
+# DLL's export directory (objdump -p). A DLL can also export addresses without a name (by
+# ordinal alone); each of those is listed as "(unnamed export N)" so that no export goes unseen.
+#
+# From a script run with cmake -P and given -DNM=... (ELF) or -DOBJDUMP=... (PE):
+#   include(${CMAKE_CURRENT_LIST_DIR}/../support/exported_names.cmake)
+#   exported_names("${LIBRARY}" names)
+function(exported_names library out_var)
+  set(names "")
+  if(NM)
+    execute_process(COMMAND "${NM}" -D --defined-only "${library}" OUTPUT_VARIABLE listing
+                    RESULT_VARIABLE failed)
+    if(failed)
+      message(FATAL_ERROR "${NM} failed on ${library}")
+    endif()
+    string(REGEX MATCHALL "[^\n]+" lines "${listing}")
+    foreach(line IN LISTS lines)
+      if(line MATCHES "^[0-9a-fA-F]* *[A-Za-z] ([^ ]+)$")
+        list(APPEND names "${CMAKE_MATCH_1}")
+      endif()
+    endforeach()
+  elseif(OBJDUMP)
+    execute_process(COMMAND "${OBJDUMP}" -p "${library}" OUTPUT_VARIABLE listing
+                    RESULT_VARIABLE failed)
+    if(failed)
+      message(FATAL_ERROR "${OBJDUMP} failed on ${library}")
+    endif()
+    # A DLL without an export directory has neither the counts nor the table.
+    set(addresses 0)
+    if(listing MATCHES "Number in:[\r\n\t ]+Export Address Table[\t ]+([0-9a-fA-F]+)")
+      math(EXPR addresses "0x${CMAKE_MATCH_1}")
+    endif()
+    string(FIND "${listing}" "[Ordinal/Name Pointer] Table" table_start)
+    if(NOT table_start EQUAL -1)
+      string(SUBSTRING "${listing}" ${table_start} -1 table)
+      string(FIND "${table}" "\n\n" table_end)  # the table ends at the first empty line
+      if(NOT table_end EQUAL -1)
+        string(SUBSTRING "${table}" 0 ${table_end} table)
+      endif()
+      string(REGEX MATCHALL "\\[ *[0-9]+\\] [^\r\n]+" lines "${table}")
+      foreach(line IN LISTS lines)
+        string(REGEX REPLACE "^\\[ *[0-9]+\\] " "" name "${line}")
+        list(APPEND names "${name}")
+      endforeach()
+    endif()
+    list(LENGTH names named)
+    if(addresses GREATER named)
+      math(EXPR last "${addresses} - ${named} - 1")
+      foreach(n RANGE ${last})
+        list(APPEND names "(unnamed export ${n})")
+      endforeach()
+    endif()
+  else()
+    message(FATAL_ERROR "exported_names needs -DNM=... or -DOBJDUMP=...")
+  endif()
+  set(${out_var} "${names}" PARENT_SCOPE)
+endfunction()
