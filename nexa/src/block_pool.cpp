@@ -4,19 +4,31 @@
 #include <mutex>
 #include <utility>
 
+// Address-sanitised builds keep no pool: every block comes from the heap and goes back to it,
+// so that the sanitiser sees each record's real life (a use after the last release is a use
+// after free, and the leak checker sees what holds a block, not a free list in thread-local
+// storage that some test programs leave out of its scan).
 #if defined(__SANITIZE_ADDRESS__)
-#define NEXA_POOL_POISONS_FREE_BLOCKS
+#define NEXA_POOL_PASSES_THROUGH
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-#define NEXA_POOL_POISONS_FREE_BLOCKS
+#define NEXA_POOL_PASSES_THROUGH
 #endif
-#endif
-
-#ifdef NEXA_POOL_POISONS_FREE_BLOCKS
-#include <sanitizer/asan_interface.h>
 #endif
 
 namespace nexa::block_pool {
+
+#ifdef NEXA_POOL_PASSES_THROUGH
+
+void* allocate(std::size_t size) noexcept { return std::malloc(size); }
+
+void deallocate(void* block, std::size_t) noexcept { std::free(block); }
+
+std::size_t cached_on_this_thread() noexcept { return 0; }
+
+std::size_t cached_in_depot() noexcept { return 0; }
+
+#else
 
 namespace {
 
@@ -29,29 +41,6 @@ void** link_of(void* block) {
   return reinterpret_cast<void**>(static_cast<char*>(block) + kLinkOffset);
 }
 
-// Address-sanitised builds mark all of a free block but its link unusable, so that a record
-// used after its last release is still reported although its memory stays in the pool; the
-// link stays readable so that the leak checker follows the chains the pool holds. A block in
-// use is usable up to the size it was taken for.
-void close(void* block) {
-#ifdef NEXA_POOL_POISONS_FREE_BLOCKS
-  ASAN_POISON_MEMORY_REGION(block, kLinkOffset);
-  ASAN_UNPOISON_MEMORY_REGION(link_of(block), sizeof(void*));
-#else
-  static_cast<void>(block);
-#endif
-}
-
-void open(void* block, std::size_t size) {
-#ifdef NEXA_POOL_POISONS_FREE_BLOCKS
-  ASAN_POISON_MEMORY_REGION(block, block_size);
-  ASAN_UNPOISON_MEMORY_REGION(block, size);
-#else
-  static_cast<void>(block);
-  static_cast<void>(size);
-#endif
-}
-
 void* next_of(void* block) { return *link_of(block); }
 
 void set_next(void* block, void* next) { *link_of(block) = next; }
@@ -59,7 +48,6 @@ void set_next(void* block, void* next) { *link_of(block) = next; }
 void free_chain(void* block) {
   while (block) {
     void* next = next_of(block);
-    open(block, block_size);  // the heap keeps its own marks
     std::free(block);
     block = next;
   }
@@ -145,7 +133,6 @@ void* allocate(std::size_t size) noexcept {
   void* block = own.head;
   own.head = next_of(block);
   --own.count;
-  open(block, size);
   return block;
 }
 
@@ -157,9 +144,7 @@ void deallocate(void* block, std::size_t size) noexcept {
     return;
   }
   watch(own);
-  open(block, block_size);
   set_next(block, own.head);
-  close(block);
   own.head = block;
   if (++own.count >= thread_limit) hand_over_batch(own);
 }
@@ -171,5 +156,7 @@ std::size_t cached_in_depot() noexcept {
   std::lock_guard<std::mutex> hold(shared.lock);
   return shared.count * batch_blocks;
 }
+
+#endif
 
 }  // namespace nexa::block_pool

@@ -9,7 +9,8 @@
 // Every block comes from std::malloc and has its alignment; a larger request is passed to
 // std::malloc and std::free directly. The pool holds a bounded number of free blocks (a few
 // batches per thread and a fixed number in the depot) and returns any more to the heap; a
-// thread's list goes back to the heap when the thread ends.
+// thread's list goes back to the heap when the thread ends. Address-sanitised builds keep no
+// pool: there every request goes to the heap and back.
 #include <cstddef>
 #include <new>
 

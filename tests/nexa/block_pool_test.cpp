@@ -18,6 +18,16 @@ namespace {
 
 namespace pool = nexa::block_pool;
 
+// The address-sanitised build keeps no pool (every block goes to the heap and back), so what
+// the pool keeps is checked in the other builds only.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kPooled = false;
+#else
+constexpr bool kPooled = true;
+#endif
+#define SKIP_WITHOUT_POOL() \
+  if (!kPooled) GTEST_SKIP() << "the address-sanitised build passes blocks to the heap"
+
 std::vector<void*> take(std::size_t count) {
   std::vector<void*> blocks;
   for (std::size_t i = 0; i < count; ++i) {
@@ -31,6 +41,7 @@ std::vector<void*> take(std::size_t count) {
 
 // The pattern of posts: one thread only takes blocks, another only frees them.
 TEST(NexaBlockPool, BlocksFreedOnAnotherThreadReturnToTheTakingThread) {
+  SKIP_WITHOUT_POOL();
   constexpr std::size_t kCount = 8 * pool::batch_blocks;
   const std::vector<void*> first = take(kCount);
   std::thread([&] {
@@ -76,6 +87,7 @@ TEST(NexaBlockPool, LargerRequestsBypassThePool) {
 // A thread that ends returns its list to the heap (the leak checker of the address-sanitised
 // build would report blocks left in the list of a thread that is gone).
 TEST(NexaBlockPool, AThreadThatEndsKeepsNothing) {
+  SKIP_WITHOUT_POOL();
   std::thread([] {
     std::vector<void*> blocks = take(pool::batch_blocks / 2);
     for (void* block : blocks) pool::deallocate(block, pool::block_size);
@@ -134,8 +146,7 @@ TEST(NexaBlockPool, NoBlockIsHandedOutTwice) {
 }
 
 #if defined(__SANITIZE_ADDRESS__)
-// The pool keeps a released callback's memory, yet a use after the last release is still
-// reported.
+// A use of a callback after its last release is reported.
 TEST(NexaBlockPoolDeathTest, UseOfAReleasedCallbackIsReported) {
   EXPECT_DEATH(
       {
@@ -143,7 +154,7 @@ TEST(NexaBlockPoolDeathTest, UseOfAReleasedCallbackIsReported) {
         callback_release(callback);
         callback_retain(callback);
       },
-      "use-after-poison");
+      "heap-use-after-free");
 }
 #endif
 
