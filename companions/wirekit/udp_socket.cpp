@@ -409,13 +409,10 @@ class socket_state_t : public std::enable_shared_from_this<socket_state_t> {
     if (failure || !target || !sender) return;
     char* text = mem_strdup(sender->address().to_string().c_str());
     if (!text) return;
-    // Handed on as a plain pointer: the handler owns the block, so a posted call must carry
-    // the block itself, not a copy of its characters.
-    if (!wirekit::deliver(target.get(), static_cast<void*>(text),
-                          static_cast<std::intptr_t>(sender->port()),
-                          static_cast<std::int32_t>(bytes))) {
-      mem_free(text);
-    }
+    // The handler owns the block it gets: a posted call carries the block itself, not a copy
+    // of its characters, and gives it back if the handler never gets it.
+    wirekit::deliver_text(target.get(), text, static_cast<std::intptr_t>(sender->port()),
+                          static_cast<std::int32_t>(bytes));
   }
 
   std::mutex lock_;

@@ -1,6 +1,7 @@
 // The UDP socket type of wirekit on loopback, through its tables as a client of nexa sees them.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -8,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nexa/nexa.h>
@@ -199,6 +201,67 @@ TEST_F(WirekitTest, NothingIsDeliveredAfterShutdownOrTheLastRelease) {
   a.send(d_port, "to a released socket");
   EXPECT_FALSE(events.wait_for([&] { return events.received.size() > 1; },
                                std::chrono::milliseconds(300)));
+}
+
+// The sender text belongs to the handler once it runs. A handler reset while its call waits on
+// the strand never gets it, and the text goes back to the heap (the leak checker of the
+// address-sanitised build reports it otherwise).
+TEST_F(WirekitTest, ASenderTextWhoseHandlerWasResetMeanwhileGoesBackToTheHeap) {
+  // The socket's events run on one strand; the handler's calls are posted to another, held up
+  // below on one of the shared pool's two threads.
+  strand_holder_t::set_threads_count(2);
+  strand_holder_t socket_strand = strand_holder_t::create();
+  strand_holder_t strand = strand_holder_t::create();
+  ASSERT_TRUE(socket_strand && strand);
+  Socket a;
+  Socket b;
+  ASSERT_TRUE(a && b);
+  b.control(wirekit::udp::attach_strand, socket_strand.get());
+  std::atomic<int> handled{0};
+  auto received = nexa::callback_t<void(char*, std::intptr_t, std::int32_t)>::bind(
+      [&handled](char* sender, std::intptr_t, std::int32_t) {
+        ++handled;
+        mem_free(sender);
+      });
+  callback_set_strand(received.get(), strand.get());
+  b.call(wirekit::udp::set_received_handler, received.get());
+  ASSERT_EQ(a.call(wirekit::udp::open_socket, "127.0.0.1", std::uint16_t{0}), 1);
+  ASSERT_EQ(b.call(wirekit::udp::open_socket, "127.0.0.1", std::uint16_t{0}), 1);
+
+  // The strand is held up, so the delivery waits in its queue.
+  std::mutex hold_lock;
+  std::condition_variable hold_changed;
+  bool holding = false, release = false;
+  nexa::post_to_strand(strand.get(), [&] {
+    std::unique_lock<std::mutex> hold(hold_lock);
+    holding = true;
+    hold_changed.notify_all();
+    hold_changed.wait_for(hold, kPatience, [&] { return release; });
+  });
+  {
+    std::unique_lock<std::mutex> hold(hold_lock);
+    ASSERT_TRUE(hold_changed.wait_for(hold, kPatience, [&] { return holding; }));
+  }
+  char buffer[64] = {};
+  b.receive(buffer, static_cast<std::int32_t>(sizeof buffer));
+  a.send(b.port(), "late");
+  for (int i = 0; i < 500 && b.control(wirekit::udp::outstanding_receives) != 0; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(b.control(wirekit::udp::outstanding_receives), 0) << "the datagram arrived";
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));  // its delivery is posted
+  callback_reset(received.get());
+  {
+    std::lock_guard<std::mutex> hold(hold_lock);
+    release = true;
+  }
+  hold_changed.notify_all();
+  // The strand runs what waited behind the hold before this marker.
+  std::atomic<bool> drained{false};
+  nexa::post_to_strand(strand.get(), [&drained] { drained = true; });
+  for (int i = 0; i < 500 && !drained; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  EXPECT_TRUE(drained);
+  EXPECT_EQ(handled.load(), 0);
 }
 
 TEST_F(WirekitTest, ABurstOfAThousandAnswersIsNotDropped) {
