@@ -2,6 +2,7 @@
 // the library loads.
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
@@ -65,6 +66,9 @@ struct io_runner_stop_t {
   }
 } io_runner_stop;
 #endif
+
+// How long a close waits for the sends the socket still holds.
+constexpr std::chrono::seconds kSendLinger{1};
 
 bool names_any_address(const char* local) {
   return !local || !*local || std::strcmp(local, "0.0.0.0") == 0 ||
@@ -154,12 +158,17 @@ class socket_state_t : public std::enable_shared_from_this<socket_state_t> {
       });
       return;
     }
+    ++outstanding_sends_;
     socket_.async_send_to(
         asio::buffer(*payload), udp::endpoint(address, port),
-        bound([self = shared_from_this(), callback, payload](const boost::system::error_code& ec,
-                                                              std::size_t bytes) {
-          self->finish_send(callback.get(), ec, bytes);
-        }));
+        [self = shared_from_this(),
+         done = bound([self = shared_from_this(), callback, payload](
+                          const boost::system::error_code& ec, std::size_t bytes) {
+           self->finish_send(callback.get(), ec, bytes);
+         })](const boost::system::error_code& ec, std::size_t bytes) mutable {
+          self->send_ended();
+          done(ec, bytes);
+        });
   }
 
   void receive(void* buffer, std::int32_t capacity, callback_m* done) {
@@ -233,7 +242,8 @@ class socket_state_t : public std::enable_shared_from_this<socket_state_t> {
   }
 
   void close_socket() {
-    std::lock_guard<std::mutex> hold(lock_);
+    std::unique_lock<std::mutex> hold(lock_);
+    let_sends_finish(hold);
     close_locked();
   }
 
@@ -277,6 +287,7 @@ class socket_state_t : public std::enable_shared_from_this<socket_state_t> {
     {
       std::unique_lock<std::mutex> hold(lock_);
       shut_down_ = true;
+      let_sends_finish(hold);
       close_locked();
       std::swap(sent, sent_handler_);
       std::swap(received, received_handler_);
@@ -337,6 +348,24 @@ class socket_state_t : public std::enable_shared_from_this<socket_state_t> {
       if (candidate == 0) break;
     }
     return false;
+  }
+
+  // Closing cancels the sends still queued in the socket: one that waited behind another (the
+  // system's send buffer was full) would never leave, although its sender was told it was
+  // handed over. They take microseconds, so the close waits for them, for a bounded time; not
+  // on the I/O thread, which is what completes them.
+  void let_sends_finish(std::unique_lock<std::mutex>& hold) {
+    const io_runner_t* runner = io_runner();
+    if (runner && runner->thread.get_id() == std::this_thread::get_id()) return;
+    sends_ended_.wait_for(hold, kSendLinger, [this] { return outstanding_sends_ == 0; });
+  }
+
+  void send_ended() {
+    {
+      std::lock_guard<std::mutex> hold(lock_);
+      --outstanding_sends_;
+    }
+    sends_ended_.notify_all();
   }
 
   void close_locked() {
@@ -421,6 +450,8 @@ class socket_state_t : public std::enable_shared_from_this<socket_state_t> {
   nexa::callback_t<void()> sent_handler_;
   nexa::callback_t<void()> received_handler_;
   std::int32_t outstanding_receives_ = 0;
+  std::int32_t outstanding_sends_ = 0;  // handed to the socket, not yet completed by it
+  std::condition_variable sends_ended_;
   std::vector<std::thread::id> delivering_threads_;
   std::condition_variable idle_;
   bool shut_down_ = false;
