@@ -12,6 +12,12 @@ namespace cli {
 // and checks that the component type the command needs is there.
 bool plugin_ready(const char* uid);
 
+// Waits, for at most limit_ms, until the calls that components posted to nexa's shared pool have
+// run and their strands and timers are gone, then stops the pool. A component's stop posts its
+// last steps (an order goes out before its sockets close): without this wait the program could
+// end before they run. False when the time ran out.
+bool finish_posted_work(int limit_ms);
+
 int run_info(const output_t& output, const std::string& recording);
 
 struct play_options_t {

@@ -123,6 +123,20 @@ class running_search_t {
     started_ = false;
   }
 
+  // Stops and releases the component, then waits (bounded) for the steps it posted: an order
+  // given before the stop leaves before the program ends.
+  void finish() {
+    stop();
+    search_.reset();
+    callback_.reset();
+    if (!finish_posted_work(kFinishLimitMs)) {
+      std::fprintf(stderr, "utility-cli: the device search did not finish within %d ms\n",
+                   kFinishLimitMs);
+    }
+  }
+
+  static constexpr int kFinishLimitMs = 5000;
+
  private:
   search::holder_t search_;
   found_t found_;
@@ -209,7 +223,7 @@ int run_set_ip(const output_t& output, const set_ip_options_t& options) {
   const std::string host = DEVICE_TEXT(device, host);
   running.component().call(search::set_ip, sn.c_str(), host.c_str(), options.ip.c_str(),
                            options.mask.c_str(), options.gateway.c_str());
-  running.stop();  // the order is sent before the servers close: both run on one strand
+  running.finish();  // the order is sent before the servers close: both run on one strand
   return order_sent(output, "set-ip", device);
 }
 
@@ -231,7 +245,7 @@ int run_set_config(const output_t& output, const set_config_options_t& options) 
   running.component().call(search::set_config, host.c_str(), mac.c_str(), wifi_mac.c_str(),
                            options.mode, sn.c_str(), options.dev_key.c_str(), lot.c_str(),
                            options.update_type, options.update_file.c_str(), options.md5.c_str());
-  running.stop();
+  running.finish();
   return order_sent(output, "set-config", device);
 }
 
