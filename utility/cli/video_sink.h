@@ -26,7 +26,6 @@ class video_sink_t {
   video_sink_t(const video_sink_t&) = delete;
   video_sink_t& operator=(const video_sink_t&) = delete;
 
-  bool wanted() const { return !path_.empty(); }
   // Empty when the file is open (or none is wanted); else why it is not.
   const std::string& open_error() const { return open_error_; }
 
