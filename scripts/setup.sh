@@ -1,19 +1,22 @@
 #!/usr/bin/env bash
 # Installs every Debian package the project needs to build and test on Linux and to
-# cross-build for 32-bit Windows and run those tests under Wine.
+# cross-build for 32- and 64-bit Windows and run those tests under Wine.
 # Idempotent and quiet: packages already present are not fetched again.
 set -euo pipefail
 
 packages=(
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config ccache
   dpkg-dev file          # cpack's Debian packages: dpkg-shlibdeps, and file to find the binaries
   libboost-dev libgtest-dev googletest libpugixml-dev libyuv-dev
-  libcli11-dev libavcodec-dev libavutil-dev
+  libcli11-dev libavcodec-dev libavformat-dev libavutil-dev libswscale-dev
   qt6-base-dev fonts-wqy-microhei
   ffmpeg
   clang libclang-rt-14-dev
-  g++-mingw-w64-i686-posix
-  wine wine32:i386 xvfb xauth
+  g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
+  # 64-bit Wine runs on every machine; 32-bit Wine installs everywhere but starts only where
+  # the kernel runs 32-bit programs (scripts/test-all.sh tries it).
+  wine wine64 wine32:i386 xvfb xauth
+  lintian help2man nsis  # package checks, man pages, the Windows installers
 )
 
 sudo_cmd=()

@@ -9,10 +9,25 @@
 # starts its own Xvfb on a free display and notes it in BUILD_DIR/wine-display, where the build's
 # wine-run script (and so ctest) finds it; stop ends that Xvfb again.
 #   wine-session.sh start|stop BUILD_DIR
+#
+# Wine runs through the build's own wine-run script, so the session uses the build's loader
+# (32-bit or 64-bit Wine) and prefix. A step that fails names its command and shows its output.
 set -euo pipefail
 action=$1
 build=$(cd "$2" && pwd)
 export WINEPREFIX=$build/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+wine_run=$build/wine-run
+
+# Runs a command quietly; when it fails, says which command failed, with its status and output.
+run_step() {
+  local out status=0
+  out=$("$@" </dev/null 2>&1) || status=$?
+  if [[ $status -ne 0 ]]; then
+    echo "wine-session: '$*' failed with exit status $status" >&2
+    [[ -n $out ]] && printf '%s\n' "$out" >&2
+    return $status
+  fi
+}
 display_file=$build/wine-display
 cjk_font="WenQuanYi Micro Hei"  # from fonts-wqy-microhei (scripts/setup.sh)
 xvfb_pid_file=$build/wine-xvfb.pid
@@ -34,6 +49,7 @@ start_xvfb() {
 
 case $action in
   start)
+    [[ -x $wine_run ]] || { echo "wine-session: $wine_run is missing: configure $build first" >&2; exit 1; }
     mkdir -p "$WINEPREFIX"
     if [[ -z ${DISPLAY:-} ]]; then
       if [[ -s $display_file && -s $xvfb_pid_file ]] && kill -0 "$(cat "$xvfb_pid_file")" 2>/dev/null; then
@@ -46,17 +62,16 @@ case $action in
     fi
     # Fails harmlessly when a server for this prefix is already running; it is kept then.
     wineserver -p </dev/null >/dev/null 2>&1 || true
-    wine wineboot -i </dev/null >/dev/null 2>&1
+    run_step "$wine_run" wineboot -i
     # With a display, Wine's debugger would show a crash dialog and wait for a click whenever a
     # test program faults on purpose; report on the console only.
-    wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f \
-      </dev/null >/dev/null 2>&1
+    run_step "$wine_run" reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f
     # The dialogs ask for "MS Shell Dlg", which Wine gives a font without Chinese glyphs: every
     # Chinese text of the window would show as empty boxes. Map the dialog fonts to the CJK font
     # setup.sh installs, so a person can read the window under Wine.
     for face in 'MS Shell Dlg' 'MS Shell Dlg 2'; do
-      wine reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes' /v "$face" \
-        /t REG_SZ /d "$cjk_font" /f </dev/null >/dev/null 2>&1
+      run_step "$wine_run" reg add 'HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes' \
+        /v "$face" /t REG_SZ /d "$cjk_font" /f
     done
     ;;
   stop)

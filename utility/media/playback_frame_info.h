@@ -32,6 +32,8 @@ struct playback_file_info {
 static_assert(sizeof(playback_frame_info_) == 17 + sizeof(void*));
 #if defined(_WIN32) && !defined(_WIN64)
 static_assert(sizeof(playback_frame_info_) == 21, "the frame record is 21 bytes on 32-bit Windows");
+#elif defined(_WIN64)
+static_assert(sizeof(playback_frame_info_) == 25, "the frame record is 25 bytes on 64-bit Windows");
 #endif
 static_assert(sizeof(playback_file_info) == 184);
 static_assert(offsetof(playback_file_info, duration) == 8);

@@ -41,6 +41,12 @@ static_assert(offsetof(record_frame, type) == 6);
 static_assert(offsetof(record_frame, timestamp) == 8);
 static_assert(offsetof(record_frame, length) == 16);
 static_assert(offsetof(record_frame, payload) == 20);
+static_assert(sizeof(record_frame) == 20 + sizeof(void*));
+#if defined(_WIN32) && !defined(_WIN64)
+static_assert(sizeof(record_frame) == 24, "the frame given to write_frame is 24 bytes on 32-bit Windows");
+#elif defined(_WIN64)
+static_assert(sizeof(record_frame) == 28, "the frame given to write_frame is 28 bytes on 64-bit Windows");
+#endif
 
 // Self slots of the recorder, each with the object first.
 namespace record_slot {

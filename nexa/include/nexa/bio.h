@@ -67,6 +67,8 @@ static_assert(sizeof(vtbl_m) == 3 * sizeof(void*), "vtbl_m is three words before
 static_assert(sizeof(bio_i) == 2 * sizeof(void*), "bio_i is a table and an object");
 #if defined(_WIN32) && !defined(_WIN64)
 static_assert(sizeof(bio_i) == 8, "bio_i comes back as one 64-bit value on 32-bit Windows");
+#elif defined(_WIN64)
+static_assert(sizeof(bio_i) == 16, "bio_i is two 64-bit words on 64-bit Windows");
 #endif
 
 namespace nexa {

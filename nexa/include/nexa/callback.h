@@ -44,6 +44,8 @@ NEXA_API void callback_invoke(callback_m* callback);
 
 #if defined(_WIN32) && !defined(_WIN64)
 static_assert(sizeof(callback_m) == 40, "callback_m is 40 bytes on 32-bit Windows");
+#elif defined(_WIN64)
+static_assert(sizeof(callback_m) == 80, "callback_m is 80 bytes on 64-bit Windows");
 #endif
 static_assert(sizeof(callback_m) == 4 * sizeof(void*) + 6 * sizeof(void*),
               "callback_m: count, call, clear, strand, six words of extra");
