@@ -23,7 +23,8 @@
 
 namespace {
 
-// Exit status of the program run in `folder`, or -1 when it could not be started.
+// Exit status of the program run in `folder`, -1 when it could not be started, -2 when it did
+// not end in time (Windows).
 int run_in(const platform::Path& folder, const char* argument) {
   const platform::Path program = platform::executable_path().parent_path() / "crash_on_purpose"
 #ifdef _WIN32
@@ -40,9 +41,15 @@ int run_in(const platform::Path& folder, const char* argument) {
                       &process)) {
     return -1;
   }
-  WaitForSingleObject(process.hProcess, 60'000);
+  // Wine writes a minidump through its server, a few bytes of the process's memory at a time:
+  // on a busy machine that takes a minute or more, so the wait is generous (but bounded).
   DWORD code = 0;
-  GetExitCodeProcess(process.hProcess, &code);
+  if (WaitForSingleObject(process.hProcess, 300'000) == WAIT_OBJECT_0) {
+    GetExitCodeProcess(process.hProcess, &code);
+  } else {
+    TerminateProcess(process.hProcess, 1);
+    code = static_cast<DWORD>(-2);
+  }
   CloseHandle(process.hThread);
   CloseHandle(process.hProcess);
   return static_cast<int>(code);
@@ -73,6 +80,7 @@ TEST(CrashDump, FaultLeavesOneDumpNamedAfterTheLocalTime) {
   const int status = run_in(folder.path(), nullptr);
   const std::time_t after = std::time(nullptr);
   ASSERT_NE(status, -1);
+  ASSERT_NE(status, -2) << "the faulting program did not end";
   EXPECT_NE(status, 0);
 
   const auto dumps = dumps_in(folder.path());
