@@ -1,18 +1,20 @@
-# What `cmake --install` lays out, in three components:
-#   runtime      libnexa.so / nexa.dll
-#   tools        the programs, the utility plug-in and the component libraries it and its hosts load
-#   development  nexa's public headers, its CMake package (find_package(nexa CONFIG) -> nexa::nexa)
-#                and its pkg-config file
-# On Linux the plug-in and the component libraries go to the library folder beside libnexa.so,
-# where nexa looks for a listed "NAME.dll" first; on Windows every DLL sits beside the programs,
-# where LoadLibraryA finds it.
+# What `cmake --install` lays out, in four components:
+#   runtime      libnexa.so.1 / nexa.dll
+#   tools        the programs without a window (reelwright-cli, StreamPacker, utility-cli), the
+#                utility plug-in, the component libraries it and its hosts load, the list files
+#   window       the converter's window, its desktop entry and icon
+#   development  libnexa.so, nexa's public headers, its CMake package (find_package(nexa CONFIG)
+#                -> nexa::nexa) and its pkg-config file
+# On Linux the plug-in, the component libraries and the list files go to the private folder
+# lib/<triplet>/reelwright, where nexa looks for them (and the system's library search does
+# not); on Windows every DLL and list file sits beside the programs, where LoadLibraryA finds it.
 include(CMakePackageConfigHelpers)
 
 set(RW_INSTALL_CMAKEDIR ${CMAKE_INSTALL_LIBDIR}/cmake/nexa)
 
 install(TARGETS nexa EXPORT nexaTargets
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT runtime
-  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT runtime NAMELINK_COMPONENT development
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/nexa/include/nexa
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
@@ -39,17 +41,35 @@ if(NOT WIN32)
 endif()
 
 # The programs a user runs; the developer tools under tools/ stay in the build.
-foreach(_program reelwright-cli StreamPacker reelwright Reelwright utility-cli)
+foreach(_program reelwright-cli StreamPacker utility-cli)
+  install(TARGETS ${_program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
+endforeach()
+foreach(_program reelwright Reelwright)
   if(TARGET ${_program})
-    install(TARGETS ${_program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
+    install(TARGETS ${_program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT window)
   endif()
 endforeach()
 
 # The plug-in and the component libraries. Nobody links against them, so no import library.
+if(NOT WIN32)
+  file(RELATIVE_PATH _rw_private_to_lib ${CMAKE_INSTALL_PREFIX}/${RW_INSTALL_PRIVATEDIR}
+       ${CMAKE_INSTALL_FULL_LIBDIR})
+endif()
 foreach(_library utility tagtree wirekit yuvbitmap)
-  if(TARGET ${_library})
-    install(TARGETS ${_library}
-      RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools
-      LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT tools)
+  install(TARGETS ${_library}
+    RUNTIME DESTINATION ${RW_INSTALL_PRIVATEDIR} COMPONENT tools
+    LIBRARY DESTINATION ${RW_INSTALL_PRIVATEDIR} COMPONENT tools)
+  if(NOT WIN32)
+    # libnexa.so.1 one folder up, wherever the tree lies.
+    set_target_properties(${_library} PROPERTIES INSTALL_RPATH "$ORIGIN/${_rw_private_to_lib}")
   endif()
 endforeach()
+
+if(NOT WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/ManPages.cmake)
+  # The window in a desktop's menu, with the picture its title bar shows.
+  install(FILES ${CMAKE_CURRENT_LIST_DIR}/package/reelwright.desktop
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT window)
+  install(FILES ${PROJECT_SOURCE_DIR}/converter/ui/reelwright_icon.xpm
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/pixmaps RENAME reelwright.xpm COMPONENT window)
+endif()

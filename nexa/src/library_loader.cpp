@@ -13,6 +13,18 @@ const char nexa_anchor = 0;
 
 platform::Path nexa_file() { return platform::module_path_of(&nexa_anchor); }
 
+// Installed on Linux, the programs' plug-ins, component libraries and list files live in a
+// folder of their own below nexa's (lib/<triplet>/reelwright), out of the system's library
+// search; on Windows every DLL and list file sits beside the programs.
+platform::Path private_dir() {
+#if defined(_WIN32) || !defined(NEXA_PRIVATE_FOLDER)
+  return {};
+#else
+  const platform::Path self = nexa_file();
+  return self.empty() ? platform::Path() : self.parent_path() / NEXA_PRIVATE_FOLDER;
+#endif
+}
+
 // nexa's own types and tables must outlive every library that uses them, whoever loaded nexa.
 void keep_nexa_loaded() {
   const platform::Path self = nexa_file();
@@ -23,7 +35,7 @@ void* load_component_library(const char* name) {
 #ifdef _WIN32
   return platform::load_library(name);
 #else
-  const auto candidates = nexa::library_candidates(name, nexa_file().parent_path(),
+  const auto candidates = nexa::library_candidates(name, private_dir(), nexa_file().parent_path(),
                                                    platform::executable_path().parent_path(),
                                                    /*map_dll_names=*/true);
   for (const std::string& candidate : candidates) {
@@ -43,7 +55,10 @@ bool read_line(std::FILE* file, std::string& line) {
 }
 
 void load_listed_libraries() {
-  std::FILE* list = platform::open_for_reading(nexa::list_file_path(platform::executable_path()));
+  std::FILE* list = nullptr;
+  for (const auto& path : nexa::list_file_candidates(platform::executable_path(), private_dir())) {
+    if ((list = platform::open_for_reading(path))) break;
+  }
   if (!list) return;
   std::string name;
   while (read_line(list, name)) {

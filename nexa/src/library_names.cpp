@@ -26,7 +26,16 @@ platform::Path list_file_path(const platform::Path& executable) {
   return executable.parent_path() / name;
 }
 
-std::vector<std::string> library_candidates(std::string_view name, const platform::Path& nexa_dir,
+std::vector<platform::Path> list_file_candidates(const platform::Path& executable,
+                                                 const platform::Path& private_dir) {
+  const platform::Path beside = list_file_path(executable);
+  if (beside.empty()) return {};
+  if (private_dir.empty()) return {beside};
+  return {beside, private_dir / beside.filename()};
+}
+
+std::vector<std::string> library_candidates(std::string_view name, const platform::Path& private_dir,
+                                            const platform::Path& nexa_dir,
                                             const platform::Path& executable_dir,
                                             bool map_dll_names) {
   if (!map_dll_names || !ends_with_dll(name)) return {std::string(name)};
@@ -40,6 +49,7 @@ std::vector<std::string> library_candidates(std::string_view name, const platfor
 
   const std::string file = "lib" + std::string(stem) + ".so";
   std::vector<std::string> candidates;
+  if (!private_dir.empty()) candidates.push_back((private_dir / file).string());
   if (!nexa_dir.empty()) candidates.push_back((nexa_dir / file).string());
   if (!executable_dir.empty() && executable_dir != nexa_dir) {
     candidates.push_back((executable_dir / file).string());

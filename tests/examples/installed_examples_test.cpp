@@ -76,24 +76,29 @@ TEST_F(InstalledExamples, WithoutTheListFileTheHostSaysTheTypeIsMissing) {
 TEST_F(InstalledExamples, PkgConfigFlagsBuildTheHostAgainstTheMovedPrefix) {
   const fs::path host = bin() / "pc-host";
   std::ofstream(bin() / "pc-host_libs.x") << "greeter.dll\n";
-  const std::string flags = "$(PKG_CONFIG_PATH=" + quoted((prefix_ / "lib" / "pkgconfig").string()) +
+  const std::string flags = "$(PKG_CONFIG_PATH=" + quoted((prefix_ / RW_LIBDIR / "pkgconfig").string()) +
                             " pkg-config --cflags --libs nexa)";
   const auto built = shell(quoted(RW_CXX) + " -std=c++20 -I" +
                            quoted(std::string(RW_EXAMPLES_DIR) + "/greeter/include") + " " +
                            quoted(std::string(RW_EXAMPLES_DIR) + "/host/host.cpp") + " -o " +
                            quoted(host.string()) + " " + flags);
   ASSERT_EQ(built.exit_code, 0) << built.out;
-  const auto run = shell("LD_LIBRARY_PATH=" + quoted((prefix_ / "lib").string()) + " " +
+  const auto run = shell("LD_LIBRARY_PATH=" + quoted((prefix_ / RW_LIBDIR).string()) + " " +
                          quoted(host.string()) + " pkg");
   EXPECT_EQ(run.exit_code, 0) << run.out;
   EXPECT_NE(run.out.find("hello, pkg (greeting 1)"), std::string::npos) << run.out;
 }
 
 TEST_F(InstalledExamples, TheInstalledCliFindsThePlugInThroughItsListFile) {
-  for (const char* library : {"libnexa.so", "libutility.so", "libtagtree.so", "libwirekit.so",
-                              "libyuvbitmap.so"}) {
-    EXPECT_TRUE(fs::exists(prefix_ / "lib" / library)) << library;
+  // libnexa in the library folder; the plug-in, its libraries and the list file in the
+  // private folder below it, which nexa searches.
+  EXPECT_TRUE(fs::exists(prefix_ / RW_LIBDIR / "libnexa.so")) << "libnexa.so";
+  for (const char* file : {"libutility.so", "libtagtree.so", "libwirekit.so", "libyuvbitmap.so",
+                           "utility-cli_libs.x"}) {
+    EXPECT_TRUE(fs::exists(prefix_ / RW_PRIVATEDIR / file)) << file;
+    EXPECT_FALSE(fs::exists(prefix_ / RW_LIBDIR / file)) << file;
   }
+  EXPECT_FALSE(fs::exists(prefix_ / "bin" / "utility-cli_libs.x"));
   const fs::path cli = prefix_ / "bin" / "utility-cli";
   // Two H.264 pictures in start-code form: a key picture (SPS, PPS, IDR) and a P picture.
   const std::string stream("\0\0\0\1\x67\x42\0\x1e\0\0\0\1\x68\xce\x3c\x80\0\0\0\1\x65\x88\x84\x21"

@@ -44,7 +44,7 @@ TEST(SearchCommandInNamespaces, ListsTheDeviceAndSendsItOrdersByItsMac) {
   if (device == 0) {
     ::setenv("RW_NETNS_ROLE", "device", 1);
     ::setenv("RW_NETNS_LOG", log.c_str(), 1);
-    std::freopen("/dev/null", "w", stdout);
+    if (!std::freopen("/dev/null", "w", stdout)) std::_Exit(126);
     ::execlp("ip", "ip", "netns", "exec", ns.device().c_str(), device_program.c_str(),
              "--gtest_filter=DeviceSearchInNamespaces.DeviceRole", static_cast<char*>(nullptr));
     std::_Exit(127);

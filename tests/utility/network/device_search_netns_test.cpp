@@ -275,8 +275,10 @@ pid_t spawn_role(const std::string& ns, const char* role_name, const std::string
   if (pid == 0) {
     ::setenv("RW_NETNS_ROLE", role_name, 1);
     ::setenv("RW_NETNS_LOG", log.c_str(), 1);
-    std::freopen(output.c_str(), "w", stdout);
-    std::freopen(output.c_str(), "a", stderr);
+    // A role whose output cannot be kept would fail unseen: end it with a status of its own.
+    if (!std::freopen(output.c_str(), "w", stdout) || !std::freopen(output.c_str(), "a", stderr)) {
+      std::_Exit(126);
+    }
     const std::string self = self_path();
     const std::string filter =
         std::string("--gtest_filter=DeviceSearchInNamespaces.") +
