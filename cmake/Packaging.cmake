@@ -55,7 +55,8 @@ libraries and their hosts.")
 set(CPACK_COMPONENT_TOOLS_DESCRIPTION
     "Reelwright command-line programs for rkv recordings\n\
 reelwright-cli converts rkv recordings of networked video devices to AVI\n\
-files, with StreamPacker (H.264) or ffmpeg (H.265). utility-cli hosts the\n\
+files: StreamPacker copies the video (H.264, or H.265 when asked to keep\n\
+it); the ffmpeg program re-encodes H.265 into MPEG-4. utility-cli hosts the\n\
 utility plug-in on nexa: playback, recording, recovery and frame capture\n\
 of rkv recordings, device search and configuration, push service and name\n\
 service. None of them needs a display.")
@@ -102,12 +103,14 @@ set(CPACK_COMPONENT_TOOLS_DEPENDS runtime)
 set(CPACK_COMPONENT_WINDOW_DEPENDS tools)
 # nexaConfig.cmake asks for Boost's headers and nexa's headers include Asio's.
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS "libboost-dev (>= 1.74)")
-# Debian's libraries (Qt, libavcodec, libyuv, pugixml, the C++ runtime) come from what the
-# binaries link. libnexa.so.1 lies in another package of ours, so dpkg-shlibdeps is shown the
-# build's copy to read and names no package for it; the component dependency above does.
+# Debian's libraries (Qt, libavcodec, libavformat, libyuv, pugixml, the C++ runtime) come from
+# what the binaries link. libnexa.so.1 lies in another package of ours, so dpkg-shlibdeps is shown
+# the build's copy to read and names no package for it; the component dependency above does.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS ${CMAKE_LIBRARY_OUTPUT_DIRECTORY})
-# The converter hands H.265 recordings to the ffmpeg program (H.264 needs only StreamPacker).
+# StreamPacker writes its containers with libavformat (a library dependency, found above); the
+# ffmpeg program is needed only for the re-encode of H.265 recordings into MPEG-4, which
+# --keep-h265 and the window's check box do without, so it is recommended, not required.
 set(CPACK_DEBIAN_TOOLS_PACKAGE_RECOMMENDS "ffmpeg")
 # The window's Chinese texts need a CJK font to show as more than boxes.
 set(CPACK_DEBIAN_WINDOW_PACKAGE_RECOMMENDS "fonts-wqy-microhei | fonts-noto-cjk")

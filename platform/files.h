@@ -17,6 +17,9 @@ using Path = std::filesystem::path;
 std::FILE* open_for_reading(const Path& path);
 // Creates the file or empties an existing one.
 std::FILE* open_for_writing(const Path& path);
+// A new file for writing; null when a file of that name exists already (or it cannot be
+// made). The test and the creation are one step, so no file anyone else made is ever opened.
+std::FILE* create_new_file(const Path& path);
 // An existing file for reading and writing in place, its contents kept.
 std::FILE* open_for_update(const Path& path);
 // Cuts the file (opened for writing) to the given size; pending output is written first.

@@ -47,6 +47,10 @@ class Process {
   std::optional<int> exit_code();
   // Ends the process with the given code; does nothing once it has ended.
   void terminate(int code);
+  // Asks the process to end so that it can clean up after itself (SIGTERM on POSIX); Windows
+  // has no such request for a program without a console, so there it ends the process as
+  // terminate() does. Does nothing once it has ended.
+  void stop();
   void wait();
   // True when the process ended within timeout_ms.
   bool wait_for(int timeout_ms);

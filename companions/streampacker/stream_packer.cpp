@@ -1,20 +1,23 @@
 #include "companions/streampacker/stream_packer.h"
 
+#include <deque>
+#include <optional>
 #include <system_error>
 #include <vector>
 
-#include "companions/streampacker/video_stream.h"
+#include "companions/streampacker/container_writer.h"
+#include "converter/core/access_units.h"
 #include "converter/core/marker_line.h"
 #include "converter/core/recording_names.h"
 #include "converter/core/rkv_file_reader.h"
-#include "platform/process.h"
-#include "platform/text.h"
+#include "platform/interrupt.h"
 
 namespace streampacker {
 namespace {
 
-// Frames looked at before ffmpeg starts: enough to find the parameter sets and the rate.
-constexpr std::size_t kProbeFrames = 50;
+// Access units held back until the codec, the parameter sets and the rate are known; a
+// recording whose parameter sets do not come within this much video is refused.
+constexpr std::size_t kMostHeldBytes = 64u << 20;
 
 void emit(std::FILE* out, const std::string& line) {
   std::fwrite(line.data(), 1, line.size(), out);
@@ -27,69 +30,81 @@ std::int64_t size_of(const platform::Path& path) {
   return error ? 0 : static_cast<std::int64_t>(size);
 }
 
-std::uint64_t timestamp_of(const RkvFrame& frame) {
-  return (static_cast<std::uint64_t>(frame.timestamp_high) << 32) | frame.timestamp_low;
-}
+// The unfinished output: removed unless it was put in place.
+class UnfinishedOutput {
+ public:
+  explicit UnfinishedOutput(NewFile file) : file_(std::move(file)) {}
+  ~UnfinishedOutput() {
+    close();
+    if (!placed_) platform::delete_file(platform::path_from_wide(file_.path));
+  }
+  std::FILE* file() const { return file_.file; }
+  bool close() {
+    if (file_.file == nullptr) return true;
+    const bool closed = std::fclose(file_.file) == 0;
+    file_.file = nullptr;
+    return closed;
+  }
+  bool place_at(const std::wstring& output) {
+    placed_ = close() && platform::replace_file(platform::path_from_wide(file_.path), platform::path_from_wide(output));
+    return placed_;
+  }
+
+ private:
+  NewFile file_;
+  bool placed_ = false;
+};
 
 }  // namespace
 
-int pack(const std::wstring& recording, const std::wstring& avi, const platform::Path& ffmpeg, std::FILE* out) {
+int pack(const std::wstring& recording, const std::wstring& output, std::FILE* out, const std::atomic<bool>& stop) {
   const std::wstring name = base_name_of(recording).value_or(std::wstring(file_name_of(recording)));
+  auto fail = [&](const std::string& why) {
+    emit(out, error_marker_line(why));
+    return 1;
+  };
+  if (same_file(recording, output)) return fail("the output would replace the recording itself");
+
   const platform::Path recording_path = platform::path_from_wide(recording);
-  const platform::Path avi_path = platform::path_from_wide(avi);
-
   CRKVFileReader reader;
-  if (!reader.OpenRKVFile(recording_path)) {
-    emit(out, error_marker_line("cannot open the recording"));
-    return 1;
-  }
+  if (!reader.OpenRKVFile(recording_path)) return fail("cannot open the recording");
 
-  // The first frames decide the codec and the frame rate.
-  std::vector<RkvFrame> probe;
-  std::vector<std::uint64_t> timestamps;
-  bool h265_code = false;
+  // The first access units decide the codec, the parameter sets and the rate.
+  std::deque<RkvFrame> held;
+  std::size_t held_bytes = 0;
+  std::vector<std::uint64_t> times;
   std::optional<VideoCodec> codec;
-  RkvFrame frame;
-  bool more = true;
+  VideoSetup setup;
+  bool size_known = false;
   std::int64_t consumed = 0;
-  while (probe.size() < kProbeFrames && (more = reader.NextFrame(frame))) {
+  bool more = true;
+  RkvFrame frame;
+  while ((!codec || times.size() < kRateSampleFrames) && (more = reader.NextFrame(frame))) {
     consumed += frame.length;
-    if (is_video_payload(frame.frame_type, frame.payload.get(), frame.length)) {
-      h265_code = h265_code || CRKVFileReader::IsH265Code(frame.frame_type);
-      if (!codec) codec = codec_of(frame.payload.get(), frame.length);
-      timestamps.push_back(timestamp_of(frame));
-      probe.push_back(std::move(frame));
+    if (!is_video_payload(frame.frame_type, frame.payload.get(), frame.length)) continue;
+    if (!codec) codec = codec_of(frame.payload.get(), frame.length);
+    if (codec && setup.parameter_sets.empty()) {
+      setup.codec = *codec;
+      setup.parameter_sets = parameter_sets_of(*codec, frame.payload.get(), frame.length);
+      size_known = read_picture_size(setup, frame.payload.get(), frame.length);
     }
+    times.push_back(timestamp_of(frame));
+    held_bytes += frame.length;
+    held.push_back(std::move(frame));
+    if (!codec && held_bytes > kMostHeldBytes) break;
+    if (stop.load()) return platform::kInterruptedExitCode;
   }
-  if (probe.empty()) {
-    emit(out, error_marker_line("the recording holds no video frames"));
-    return 1;
-  }
-  if (!codec) codec = h265_code ? VideoCodec::h265 : VideoCodec::h264;
+  if (held.empty()) return fail("the recording holds no video frames");
+  if (!codec) return fail("no H.264 or H.265 parameter sets in the recording's video");
+  if (!size_known) return fail("the parameter sets give no picture size");
+  setup.rate = frame_rate_of(times);
 
-  // A large pipe lets ffmpeg take the stream in big reads.
-  auto pipe = platform::Pipe::create(1 << 20);
-  if (!pipe) {
-    emit(out, error_marker_line("cannot create a pipe to ffmpeg"));
-    return 1;
-  }
-  const std::vector<std::wstring> arguments = {
-      platform::wide_from_path(ffmpeg), L"-hide_banner", L"-nostats", L"-loglevel", L"error",
-      L"-f", *codec == VideoCodec::h265 ? L"hevc" : L"h264",
-      L"-framerate", platform::wide_from_utf8(frame_rate_of(timestamps)),
-      L"-i", L"pipe:0", L"-c:v", L"copy", L"-y", avi};
-  platform::StandardStreams streams;
-  streams.input = platform::ChildStream::of(pipe->read_end());
-  streams.error = platform::ChildStream::inherit();
-  std::error_code ignored;
-  std::filesystem::remove(avi_path, ignored);
+  auto made = create_beside(output, kUnfinishedSuffix);
+  if (!made) return fail("cannot create a file beside the output");
+  UnfinishedOutput unfinished(std::move(*made));
+  ContainerWriter writer;
   std::string why;
-  const auto process = platform::Process::start(ffmpeg, arguments, streams, &why);
-  pipe->close_read_end();
-  if (!process) {
-    emit(out, error_marker_line("cannot start ffmpeg: " + why));
-    return 1;
-  }
+  if (!writer.open(unfinished.file(), container_for(output), setup, why)) return fail(why);
 
   const std::int64_t total = size_of(recording_path);
   int shown = -1;
@@ -101,35 +116,25 @@ int pack(const std::wstring& recording, const std::wstring& avi, const platform:
       emit(out, progress_marker_line(name, percent));
     }
   };
+  auto put = [&](const RkvFrame& unit) {
+    return writer.write(unit.payload.get(), unit.length, timestamp_of(unit),
+                        is_key_access_unit(setup.codec, unit.payload.get(), unit.length), why);
+  };
 
-  bool written = true;
-  for (const auto& unit : probe) written = written && pipe->write(unit.payload.get(), unit.length);
-  probe.clear();
+  for (; !held.empty(); held.pop_front()) {
+    if (!put(held.front())) return fail(why);
+  }
   report();
-  while (written && more && reader.NextFrame(frame)) {
+  while (more && reader.NextFrame(frame)) {
+    if (stop.load()) return platform::kInterruptedExitCode;
     consumed += frame.length;
-    if (is_video_payload(frame.frame_type, frame.payload.get(), frame.length)) {
-      written = pipe->write(frame.payload.get(), frame.length);
-    }
+    if (is_video_payload(frame.frame_type, frame.payload.get(), frame.length) && !put(frame)) return fail(why);
     report();
   }
   reader.CloseFile();
-  pipe->close_write_end();
-  process->wait();
-  const int code = process->exit_code().value_or(-1);
-
-  if (code != 0) {
-    emit(out, error_marker_line("ffmpeg failed with exit code " + std::to_string(code)));
-    return 1;
-  }
-  if (!written) {
-    emit(out, error_marker_line("ffmpeg stopped reading the stream"));
-    return 1;
-  }
-  if (size_of(avi_path) <= 0) {
-    emit(out, error_marker_line("ffmpeg wrote no AVI file"));
-    return 1;
-  }
+  if (stop.load()) return platform::kInterruptedExitCode;
+  if (!writer.finish(why)) return fail(why);
+  if (!unfinished.place_at(output)) return fail("cannot put the output in place");
   emit(out, progress_marker_line(name, 100));
   return 0;
 }

@@ -34,6 +34,9 @@ class JobState {
   // Set once per run, when the run ends as far as the tool's output or exit tells.
   platform::AutoResetEvent completion_event;
   std::atomic<bool> stop_request{false};
+  // The user wants the job to stop now (an interrupt, or the window closing): the running tool
+  // is stopped, its partial output removed, and no further row is converted.
+  std::atomic<bool> cancel_request{false};
 
   // The recording being converted, without its extension: the name under which its activity is
   // shown. IsRkvH265 sets it; the job clears it before each recording, so a recording whose

@@ -6,12 +6,9 @@ OutputNames::OutputNames(std::vector<std::wstring> listed_recordings) : listed_(
 
 std::optional<std::wstring> OutputNames::listed_file_hit(std::wstring_view directory,
                                                          std::wstring_view file_name) const {
-  const std::wstring recording = std::wstring(directory) + std::wstring(file_name);
-  const std::wstring touched[] = {avi_path(directory, file_name), stream_file_path(recording), recording + L".txt"};
-  for (const std::wstring& file : touched) {
-    for (const std::wstring& listed : listed_) {
-      if (same_file(file, listed)) return listed;
-    }
+  const std::wstring avi = avi_path(directory, file_name);
+  for (const std::wstring& listed : listed_) {
+    if (same_file(avi, listed)) return listed;
   }
   return std::nullopt;
 }

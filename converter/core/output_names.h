@@ -1,9 +1,9 @@
 #pragma once
 // Which AVI file each row of one conversion job writes.
 //
-// A job deletes or writes three files per row: the AVI, the raw stream file and the ".txt" name
-// the reader clears. A row any of whose files is a recording of the list is refused, so that no
-// job ever deletes, truncates or overwrites a file the user listed. Rows of one job that map to
+// The one file a row's conversion puts in place of another is its AVI (the raw stream file and
+// the packer's unfinished output take free names). A row whose AVI would be a recording of the
+// list is refused, so that no job ever replaces a file the user listed. Rows of one job that map to
 // the same AVI (cam1.part1.rkv and cam1.part2.rkv both give cam1.avi) get distinct files: the
 // first keeps the usual name, a later one the name up to its last dot (cam1.part2.avi), and
 // after that a numbered one (cam1.part2 (2).avi).
@@ -17,7 +17,7 @@ class OutputNames {
   // The full paths of every recording of the job's list.
   explicit OutputNames(std::vector<std::wstring> listed_recordings);
 
-  // The listed recording that converting this row would delete or overwrite, if any.
+  // The listed recording that converting this row would replace, if any.
   std::optional<std::wstring> listed_file_hit(std::wstring_view directory, std::wstring_view file_name) const;
 
   // The AVI path for the row, not used by an earlier row of this job, and reserves it.

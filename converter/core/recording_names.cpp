@@ -30,6 +30,23 @@ std::wstring stream_file_path(std::wstring_view recording_path) {
   return std::wstring(recording_path) + L".h265";
 }
 
+std::wstring beside_name(std::wstring_view base, std::wstring_view suffix, unsigned number) {
+  std::wstring name(base);
+  if (number > 0) name += L"." + std::to_wstring(number + 1);
+  return name + std::wstring(suffix);
+}
+
+std::optional<NewFile> create_beside(std::wstring_view base, std::wstring_view suffix) {
+  for (unsigned number = 0; number < kBesideNames; ++number) {
+    std::wstring path = beside_name(base, suffix, number);
+    if (std::FILE* file = platform::create_new_file(platform::path_from_wide(path))) return NewFile{std::move(path), file};
+    std::error_code error;
+    // Any other reason than a taken name will not go away with another number.
+    if (!std::filesystem::exists(platform::path_from_wide(path), error)) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
 std::wstring avi_path(std::wstring_view directory, std::wstring_view file_name) {
   return std::wstring(directory) + std::wstring(file_name.substr(0, file_name.find(L'.'))) + L".avi";
 }

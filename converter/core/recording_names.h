@@ -1,6 +1,7 @@
 #pragma once
 // How the converter names things after a recording: its base name, the raw stream file copied
 // out of it and the AVI file made from it. Paths are the window's wide texts.
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -13,8 +14,26 @@ std::wstring_view file_name_of(std::wstring_view path);
 // file name has no '.'.
 std::optional<std::wstring> base_name_of(std::wstring_view path);
 
-// The recording's full path with ".h265" appended.
+// The recording's full path with ".h265" appended: the usual name of its raw stream file.
 std::wstring stream_file_path(std::wstring_view recording_path);
+
+// Files the converter and its tools make beside a user's files (the raw stream file, the
+// packer's unfinished output) never take the place of one: each is created under the first of
+// these names that no file has yet. Number 0 is `base` + `suffix`; the others put ".N" before
+// the suffix (cam1.rkv.h265, cam1.rkv.2.h265, cam1.rkv.3.h265 ...).
+inline constexpr unsigned kBesideNames = 100;
+std::wstring beside_name(std::wstring_view base, std::wstring_view suffix, unsigned number);
+
+struct NewFile {
+  std::wstring path;
+  std::FILE* file = nullptr;  // open for writing; the caller closes it
+};
+// Creates the first free name of the series; nothing when all are taken or none can be made.
+std::optional<NewFile> create_beside(std::wstring_view base, std::wstring_view suffix);
+
+// The suffix of the packer's output while it is being written: it gets its final name only
+// once complete.
+inline constexpr std::wstring_view kUnfinishedSuffix = L".partial";
 
 // The directory (ending in a separator), the file name up to its first '.', and ".avi":
 // cam1.part2.rkv in D:\rec\ gives D:\rec\cam1.avi.

@@ -1,5 +1,7 @@
 #include "converter/core/rkv_file_reader.h"
 
+#include "rkv/end_trailer.h"
+
 #include <cstring>
 #include <filesystem>
 #include <new>
@@ -85,16 +87,11 @@ void CRKVFileReader::locate_frame_area(std::int64_t header_size) {
       index_start_ = size - trailer_size - index_bytes;
     }
   } else {
-    const auto trailer_size = static_cast<std::int64_t>(rkv::kEndTrailerSize);
     unsigned char trailer[rkv::kEndTrailerSize];
-    if (size >= header_size + trailer_size && platform::seek(file_, size - trailer_size, SEEK_SET) &&
-        std::fread(trailer, 1, sizeof trailer, file_) == sizeof trailer &&
-        std::memcmp(trailer, rkv::kEndTrailerTag, rkv::kEndTrailerTagSize) == 0) {
-      std::uint32_t end = 0;
-      std::memcpy(&end, trailer + rkv::kEndTrailerBlockSize, sizeof end);
-      const std::int64_t last = size - trailer_size;
-      frame_area_end_ = end < header_size ? header_size : (end > last ? last : std::int64_t{end});
-    }
+    const auto trailer_size = static_cast<std::int64_t>(rkv::kEndTrailerSize);
+    const bool read = size >= header_size + trailer_size && platform::seek(file_, size - trailer_size, SEEK_SET) &&
+                      std::fread(trailer, 1, sizeof trailer, file_) == sizeof trailer;
+    frame_area_end_ = rkv::frames_end_v1_v2(read ? trailer : nullptr, size, header_size);
   }
   platform::seek(file_, header_size, SEEK_SET);
   position_ = header_size;
@@ -161,25 +158,41 @@ bool CRKVFileReader::NextFrame(RkvFrame& frame) {
 }
 
 StreamSummary CRKVFileReader::ExtractStream(const platform::Path* stream_path) {
-  StreamSummary summary;
   std::FILE* stream = stream_path != nullptr ? platform::open_for_writing(*stream_path) : nullptr;
+  // Large writes: a buffer of the reader's size, set before the first write.
   std::unique_ptr<char[]> write_buffer;
   if (stream != nullptr) {
     write_buffer = std::make_unique<char[]>(kFileBufferSize);
     std::setvbuf(stream, write_buffer.get(), _IOFBF, kFileBufferSize);
   }
+  StreamSummary summary = ExtractStreamInto(stream);
+  if (stream != nullptr && std::fclose(stream) != 0) summary.write_failed = true;
+  return summary;
+}
 
-  // The payloads go out in large writes; the file is complete once closed below (nothing reads
-  // it before), so flushing after every frame would only cost a system call per frame.
+StreamSummary CRKVFileReader::ExtractStreamInto(std::FILE* stream, const std::atomic<bool>* stop) {
+  StreamSummary summary;
+  // The file is complete once flushed below (nothing reads it before), so flushing after every
+  // frame would only cost a system call per frame.
   RkvFrame frame;
   while (NextFrame(frame)) {
     ++summary.frames;
     summary.bytes += frame.length;
     if (IsH265Code(frame.frame_type)) summary.h265 = true;
-    if (stream != nullptr) std::fwrite(frame.payload.get(), 1, frame.length, stream);
+    if (is_video_payload(frame.frame_type, frame.payload.get(), frame.length)) {
+      if (!summary.stream_codec) summary.stream_codec = codec_of(frame.payload.get(), frame.length);
+      if (summary.video_times.size() < kRateSampleFrames) summary.video_times.push_back(timestamp_of(frame));
+    }
+    if (stream != nullptr && std::fwrite(frame.payload.get(), 1, frame.length, stream) != frame.length) {
+      summary.write_failed = true;
+    }
+    if (stop != nullptr && stop->load()) {
+      summary.stopped = true;
+      break;
+    }
   }
 
-  if (stream != nullptr) std::fclose(stream);
+  if (stream != nullptr && std::fflush(stream) != 0) summary.write_failed = true;
   return summary;
 }
 

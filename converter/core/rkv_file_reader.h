@@ -7,9 +7,15 @@
 // the end trailer of versions 1 and 2, so neither ends up in the stream as if it were a payload.
 // Diagnostics go to standard output and standard error; the windowed program has no console, so
 // they form its diagnostic log.
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
+#include <vector>
+
+#include "converter/core/access_units.h"
+#include "converter/core/frame_timing.h"
 
 #include "platform/files.h"
 #include "rkv/format.h"
@@ -23,10 +29,24 @@ struct RkvFrame {
 };
 
 struct StreamSummary {
-  bool h265 = false;
+  bool h265 = false;  // a frame carries an H.265 frame code
   std::uint64_t frames = 0;  // records read, the one that stopped the walk included
   std::uint64_t bytes = 0;   // payload bytes read
+  // What the payloads say: the codec of the first parameter set among them, and the times (in
+  // milliseconds) of the first kRateSampleFrames video frames.
+  std::optional<VideoCodec> stream_codec;
+  std::vector<std::uint64_t> video_times;
+  bool write_failed = false;  // the stream file did not take every payload
+  bool stopped = false;       // the walk was stopped from outside before its end
+
+  // The converter's test: H.265 by a frame code or by the parameter sets in the payloads
+  // (recordings of the plug-in's recorder carry H.265 under the codes of any other video).
+  bool is_h265() const { return h265 || stream_codec == VideoCodec::h265; }
 };
+
+inline std::uint64_t timestamp_of(const RkvFrame& frame) {
+  return (static_cast<std::uint64_t>(frame.timestamp_high) << 32) | frame.timestamp_low;
+}
 
 class CRKVFileReader {
  public:
@@ -36,6 +56,9 @@ class CRKVFileReader {
   // Codes above this, and payloads larger than kMaxPayload, end the walk once written out.
   static constexpr std::uint32_t kLastCopiedCode = 48;
   static constexpr std::uint32_t kMaxPayload = 8 * 1024 * 1024;
+
+  // The stdio buffer size for the recording, and the one a stream file should get.
+  static constexpr std::size_t kFileBufferSize = 1 << 20;
 
   CRKVFileReader() = default;
   virtual ~CRKVFileReader();
@@ -55,6 +78,9 @@ class CRKVFileReader {
   // Reads all remaining frame records and appends their payloads, unchanged, to the stream file
   // when one is given (and can be created).
   StreamSummary ExtractStream(const platform::Path* stream_path);
+  // The same into a stream file the caller has opened (or none), flushed at the end; the caller
+  // closes it. A set `stop` ends the walk early.
+  StreamSummary ExtractStreamInto(std::FILE* stream, const std::atomic<bool>* stop = nullptr);
   void CloseFile();
 
   int version() const { return version_; }
@@ -67,8 +93,6 @@ class CRKVFileReader {
   bool read_header(void* head, std::size_t size, const char* failure_message);
   void locate_frame_area(std::int64_t header_size);
   std::size_t read_bytes(void* buffer, std::size_t size);
-
-  static constexpr std::size_t kFileBufferSize = 1 << 20;
 
   std::FILE* file_ = nullptr;
   std::unique_ptr<char[]> read_buffer_;  // the open file's stdio buffer

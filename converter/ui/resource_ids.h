@@ -22,3 +22,6 @@
 #define IDC_AVAILABLE_MEMORY 1007
 #define IDC_TOTAL_MEMORY 1008
 #define IDC_FREE_MEMORY 1009
+// "保留 H.265 编码": H.265 recordings are copied into the AVI as they are instead of being
+// re-encoded; the choice is remembered between runs.
+#define IDC_KEEP_H265 1010

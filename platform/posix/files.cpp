@@ -18,6 +18,14 @@ std::FILE* open_for_reading(const Path& path) { return std::fopen(path.c_str(), 
 
 std::FILE* open_for_writing(const Path& path) { return std::fopen(path.c_str(), "wb"); }
 
+std::FILE* create_new_file(const Path& path) {
+  const int descriptor = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (descriptor < 0) return nullptr;
+  std::FILE* file = ::fdopen(descriptor, "wb");
+  if (file == nullptr) ::close(descriptor);
+  return file;
+}
+
 std::FILE* open_for_update(const Path& path) { return std::fopen(path.c_str(), "r+b"); }
 
 bool truncate_file(std::FILE* file, std::int64_t size) {

@@ -97,6 +97,11 @@ void Process::terminate(int) {
   if (!impl_->state->reaped) ::kill(impl_->state->pid, SIGKILL);
 }
 
+void Process::stop() {
+  std::lock_guard lock(impl_->state->mutex);
+  if (!impl_->state->reaped) ::kill(impl_->state->pid, SIGTERM);
+}
+
 void Process::wait() {
   std::unique_lock lock(impl_->state->mutex);
   impl_->state->ended.wait(lock, [&] { return impl_->state->reaped; });

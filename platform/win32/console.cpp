@@ -23,6 +23,25 @@ std::FILE* divert_standard_output() {
   return stream;
 }
 
+std::FILE* silence_diagnostics() {
+  std::fflush(stdout);
+  std::fflush(stderr);
+  const int original = _dup(_fileno(stderr));
+  if (original < 0) return nullptr;
+  std::FILE* stream = _fdopen(original, "w");
+  const int null_device = _open("NUL", _O_WRONLY);
+  if (stream == nullptr || null_device < 0 || _dup2(null_device, _fileno(stderr)) < 0 ||
+      _dup2(null_device, _fileno(stdout)) < 0) {
+    if (null_device >= 0) _close(null_device);
+    if (stream) std::fclose(stream);
+    else _close(original);
+    return nullptr;
+  }
+  _close(null_device);
+  std::setvbuf(stream, nullptr, _IONBF, 0);
+  return stream;
+}
+
 bool is_terminal(std::FILE* stream) { return _isatty(_fileno(stream)) != 0; }
 
 }  // namespace platform

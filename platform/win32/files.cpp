@@ -14,6 +14,20 @@ std::FILE* open_for_reading(const Path& path) { return _wfopen(path.c_str(), L"r
 
 std::FILE* open_for_writing(const Path& path) { return _wfopen(path.c_str(), L"wb"); }
 
+std::FILE* create_new_file(const Path& path) {
+  HANDLE handle = CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                              nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return nullptr;
+  const int descriptor = _open_osfhandle(reinterpret_cast<intptr_t>(handle), 0);
+  if (descriptor < 0) {
+    CloseHandle(handle);
+    return nullptr;
+  }
+  std::FILE* file = _fdopen(descriptor, "wb");
+  if (file == nullptr) _close(descriptor);
+  return file;
+}
+
 std::FILE* open_for_update(const Path& path) { return _wfopen(path.c_str(), L"r+b"); }
 
 bool truncate_file(std::FILE* file, std::int64_t size) {

@@ -106,6 +106,8 @@ void Process::terminate(int code) {
   }
 }
 
+void Process::stop() { terminate(1); }
+
 void Process::wait() { WaitForSingleObject(impl_->process, INFINITE); }
 
 bool Process::wait_for(int timeout_ms) {

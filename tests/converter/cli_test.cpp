@@ -104,10 +104,13 @@ TEST_F(Cli, FailsWhenARowIsNotDoneAndShowsWhy) {
   EXPECT_EQ(lines.back(), "ROW cam1.rkv\t×");
 }
 
-// The job, our packer and a stand-in ffmpeg together (the whole chain that runs under Wine).
-TEST_F(Cli, OurPackerWithAStandInFfmpegConvertsEveryVersion) {
+// The job and our packer together: a stream that names no codec by its parameter sets is no
+// video the packer can write, in any version, and its row ends "×" with the packer's reason.
+TEST_F(Cli, OurPackerRefusesAStreamWithoutParameterSets) {
+#if !RW_HAVE_STREAMPACKER
+  GTEST_SKIP() << "no StreamPacker in this build";
+#endif
   tools.install("StreamPacker", "StreamPacker");
-  tools.script("ffmpeg", "stdin-to-avi\n");
   std::vector<std::wstring> paths;
   for (int version = 1; version <= 3; ++version) {
     const auto path = recordings / ("cam" + std::to_string(version) + ".rkv");
@@ -115,20 +118,54 @@ TEST_F(Cli, OurPackerWithAStandInFfmpegConvertsEveryVersion) {
     paths.push_back(path.wstring());
   }
   const auto result = testsupport::run_program(cli, paths);
-  EXPECT_EQ(result.exit_code, 0) << result.out;
-  const auto lines = lines_of(result.out);
+  EXPECT_EQ(result.exit_code, 1) << result.out;
+  const auto lines = without_stamps(lines_of(result.out));
   ASSERT_GE(lines.size(), 3u);
   EXPECT_EQ(std::vector<std::string>(lines.end() - 3, lines.end()),
-            (std::vector<std::string>{"cam1.rkv\t√", "cam2.rkv\t√", "cam3.rkv\t√"}));
+            (std::vector<std::string>{"ROW cam1.rkv\t×", "ROW cam2.rkv\t×", "ROW cam3.rkv\t×"}));
+  EXPECT_EQ(std::count(lines.begin(), lines.end(), "错误信息:no H.264 or H.265 parameter sets in the recording's video"), 3);
   for (int version = 1; version <= 3; ++version) {
-    EXPECT_GT(std::filesystem::file_size(recordings / ("cam" + std::to_string(version) + ".avi")), 0u);
+    EXPECT_FALSE(std::filesystem::exists(recordings / ("cam" + std::to_string(version) + ".avi")));
   }
 }
 
 TEST_F(Cli, UsageErrors) {
   EXPECT_EQ(testsupport::run_program(cli, {}).exit_code, 2);
-  EXPECT_EQ(testsupport::run_program(cli, {L"--bogus"}).exit_code, 2);
   EXPECT_EQ(testsupport::run_program(cli, {L"--"}).exit_code, 2);
+  const auto bogus = testsupport::run_program(cli, {L"--bogus"}, true);
+  EXPECT_EQ(bogus.exit_code, 2);
+  EXPECT_NE(bogus.out.find("unknown option --bogus"), std::string::npos) << bogus.out;
+}
+
+TEST_F(Cli, HelpAndVersionGoToStandardOutput) {
+  for (const wchar_t* option : {L"--help", L"-h"}) {
+    const auto help = testsupport::run_program(cli, {option});
+    EXPECT_EQ(help.exit_code, 0);
+    EXPECT_EQ(help.out.rfind("usage: reelwright-cli", 0), 0u) << help.out;
+    EXPECT_NE(help.out.find("--keep-h265"), std::string::npos);
+  }
+  const auto version = testsupport::run_program(cli, {L"--version"});
+  EXPECT_EQ(version.exit_code, 0);
+  EXPECT_EQ(version.out, "reelwright-cli " RW_VERSION "\n");
+}
+
+// The reader's diagnostics: shown unless -q, and with -v.
+TEST_F(Cli, QuietHidesTheReadersDiagnostics) {
+  tools.script("StreamPacker", "avi\nprogress 100\n");
+  const auto path = recording("a/cam1.rkv");
+  struct Case {
+    std::vector<std::wstring> options;
+    bool shown;
+  };
+  const Case cases[] = {{{}, true}, {{L"-v"}, true}, {{L"-q"}, false}};
+  for (const Case& c : cases) {
+    auto arguments = c.options;
+    arguments.push_back(path);
+    const auto result = testsupport::run_program(cli, arguments, true);
+    EXPECT_EQ(result.exit_code, 0) << result.out;
+    EXPECT_EQ(result.out.find("]: RKV version magic") != std::string::npos, c.shown) << result.out;
+    EXPECT_EQ(lines_of(result.out).back(), "cam1.rkv\t√");
+  }
 }
 
 TEST_F(Cli, DoubleDashLetsANameStartWithADash) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <fstream>
 #include <ostream>
 #include <thread>
@@ -121,11 +122,14 @@ TEST_F(JobFixture, H265GoesThroughTheStreamFileToFfmpeg) {
   tools.script("ffmpeg", "args\navi\nexit 0\n");
   run_job();
   const auto args = tools.recorded_arguments("ffmpeg");
-  ASSERT_EQ(args.size(), 5u);
-  EXPECT_EQ(args[1], "-i" + kSeparator + "0");
-  EXPECT_EQ(args[2], recording.string() + ".h265" + kSeparator + "1") << "the stream file exists while ffmpeg runs";
-  EXPECT_EQ(args[3], (folder / "cam5.avi").string() + kSeparator + "0");
-  EXPECT_EQ(args[4], "-y" + kSeparator + "0");
+  // The recording's own rate (its frames are 40 ms apart) and a fixed quality join the line.
+  const std::vector<std::string> expected = {"-r", "25", "-i", recording.string() + ".h265", "-q:v", "2",
+                                             (folder / "cam5.avi").string(), "-y"};
+  ASSERT_EQ(args.size(), expected.size() + 1);
+  for (std::size_t i = 0; i < expected.size(); ++i) {
+    const bool exists = i == 3;  // the stream file exists while ffmpeg runs
+    EXPECT_EQ(args[i + 1], expected[i] + kSeparator + (exists ? "1" : "0"));
+  }
   EXPECT_FALSE(std::filesystem::exists(recording.string() + ".h265")) << "deleted afterwards";
   EXPECT_EQ(list.row(0).status, kDone);
   EXPECT_TRUE(tools.recorded_arguments("StreamPacker").empty());
@@ -139,6 +143,68 @@ TEST_F(JobFixture, FailedFfmpegKeepsTheRowNotDoneAndStillDeletesTheStreamFile) {
   EXPECT_FALSE(std::filesystem::exists(recording.string() + ".h265"));
   const auto log = messages();
   EXPECT_NE(std::find(log.begin(), log.end(), L"错误信息:ffmpeg 退出码 1"), log.end());
+}
+
+// A failed ffmpeg: its last words name the reason, the AVI it began goes, and an AVI it never
+// touched stays as it was.
+TEST_F(JobFixture, FailedFfmpegSaysWhyAndLeavesNoPartialAvi) {
+  struct Case {
+    const char* name;
+    const char* script;
+    bool old_avi_kept;
+  };
+  const Case cases[] = {
+      {"fails after writing", "avi\nwarn frame=  3 fps=0.0\\r\nwarn Error while decoding stream #0:0\\n\nexit 1\n", false},
+      {"fails before its output", "warn x.h265: Invalid data found when processing input\\n\nexit 1\n", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    list.clear();
+    const auto recording = add_recording("cam6.rkv", true);
+    rkvtools::write_file(folder / "cam6.avi", rkvtools::Bytes{1, 2, 3});
+    tools.script("ffmpeg", c.script);
+    run_job();
+    EXPECT_EQ(list.row(0).status, kNotDone);
+    EXPECT_EQ(std::filesystem::exists(folder / "cam6.avi"), c.old_avi_kept);
+    if (c.old_avi_kept) {
+      EXPECT_EQ(rkvtools::read_file(folder / "cam6.avi"), (rkvtools::Bytes{1, 2, 3}));
+    }
+    const auto log = messages();
+    const std::wstring said = c.old_avi_kept ? L"错误信息:ffmpeg 退出码 1: x.h265: Invalid data found when processing input"
+                                             : L"错误信息:ffmpeg 退出码 1: Error while decoding stream #0:0";
+    EXPECT_NE(std::find(log.begin(), log.end(), said), log.end());
+    EXPECT_FALSE(std::filesystem::exists(recording.string() + ".h265"));
+  }
+}
+
+// A cancel (an interrupt, the window closing) stops the tool that would never end, the row
+// ends "×" saying so, and no further row is converted.
+TEST_F(JobFixture, CancelStopsTheRunningToolAndTheRowsAfterIt) {
+  add_recording("cam1.rkv");
+  add_recording("cam2.rkv");
+  tools.script("StreamPacker", "args\nhang\n");
+  ConversionJob job(host, state, tool_paths(), timings);
+  job.start();
+  bool ended_in_time = false;
+  std::thread canceller([&] {
+    // Once the tool has begun its work (it writes its arguments first).
+    const auto started = tools.path() / "StreamPacker.args";
+    for (int i = 0; i < 1000 && !std::filesystem::exists(started); ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ended_in_time = job.cancel(std::chrono::seconds(20));
+  });
+  host.run_until_job_ended();
+  canceller.join();
+  job.join();
+  EXPECT_TRUE(ended_in_time);
+  EXPECT_EQ(list.row(0).status, kNotDone);
+  EXPECT_EQ(list.row(1).status, kNotDone);
+  const auto log = messages();
+  EXPECT_NE(std::find(log.begin(), log.end(), L"错误信息:转码已中断"), log.end());
+  EXPECT_EQ(std::count(log.begin(), log.end(), L"转码任务[cam2.rkv]开始..."), 0);
+  EXPECT_EQ(tools.recorded_arguments("StreamPacker").size(), 3u) << "started once";
+  EXPECT_FALSE(std::filesystem::exists(folder / "cam1.rkv.h265"));
 }
 
 TEST_F(JobFixture, SilentToolThatEndsIsNoticedAndTheJobEnds) {
@@ -295,7 +361,7 @@ INSTANTIATE_TEST_SUITE_P(
     Rows, ListedFiles,
     ::testing::Values(ListedCase{"RecordingNamedLikeItsAvi", {"clip.avi"}, {false}},
                       ListedCase{"AviIsAnotherListedRecording", {"cam1.x.rkv", "cam1.avi", "cam2.rkv"}, {false, false, true}},
-                      ListedCase{"StreamFileIsAListedRecording", {"a.rkv", "a.rkv.h265"}, {false, true}}),
+                      ListedCase{"StreamFileIsAListedRecording", {"a.rkv", "a.rkv.h265"}, {true, true}}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
 TEST_F(JobFixture, RowsOfOneJobNeverShareAnAvi) {

@@ -63,13 +63,48 @@ TEST_F(IsRkvH265Test, H264RecordingStillLeavesItsStreamFile) {
   EXPECT_EQ(state_.current_base_name(), L"cam1");
 }
 
-TEST_F(IsRkvH265Test, OldStreamAndTextFilesAreRemovedFirst) {
-  const std::wstring path = write(L"cam2.rkv", 1, {});
-  rkvtools::write_file(platform::path_from_wide(path + L".h265"), Bytes(1000, 7));
-  rkvtools::write_file(platform::path_from_wide(path + L".txt"), Bytes(10, 7));
-  EXPECT_FALSE(run(path));
-  EXPECT_TRUE(contents(path + L".h265").empty());
-  EXPECT_FALSE(exists(path + L".txt"));
+// Files beside the recording are the user's: they keep their bytes, and the stream takes the
+// next free name.
+TEST_F(IsRkvH265Test, FilesBesideTheRecordingKeepTheirBytes) {
+  const Bytes payload = rkvtools::make_payload(40, 1);
+  const std::wstring path = write(L"cam2.rkv", 2, {{0, 0, payload, {}}});
+  const Bytes user_stream(1000, 7), user_text(10, 8), user_second(5, 9);
+  rkvtools::write_file(platform::path_from_wide(path + L".h265"), user_stream);
+  rkvtools::write_file(platform::path_from_wide(path + L".txt"), user_text);
+  rkvtools::write_file(platform::path_from_wide(path + L".2.h265"), user_second);
+  RecordingWalk walk;
+  capture_output([&] { walk = WalkRkv(path, state_); return true; }, output_);
+  EXPECT_EQ(contents(path + L".h265"), user_stream);
+  EXPECT_EQ(contents(path + L".txt"), user_text);
+  EXPECT_EQ(contents(path + L".2.h265"), user_second);
+  EXPECT_EQ(walk.stream_path, path + L".3.h265");
+  EXPECT_EQ(contents(walk.stream_path), payload);
+  EXPECT_TRUE(walk.stream_complete);
+}
+
+// The plug-in's recorder writes H.265 under the codes of any other video (key pictures 1,
+// others 0): the parameter sets in the payloads tell.
+TEST_F(IsRkvH265Test, H265IsToldByTheStreamAsWell) {
+  auto unit = [](std::uint8_t first, std::uint8_t second) {
+    Bytes bytes = rkvtools::make_payload(30, first);
+    bytes[4] = first;
+    bytes[5] = second;
+    return bytes;
+  };
+  struct Case {
+    const char* name;
+    Bytes first;
+    bool h265;
+  };
+  const Case cases[] = {{"H.265 parameter sets", unit(0x40, 0x01), true},
+                        {"H.264 parameter sets", unit(0x67, 0x42), false},
+                        {"no parameter sets", unit(0x02, 0x01), false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::wstring path = write(L"recorder.rkv", 3, {{1, 0, c.first, {}}, {0, 100, unit(0x02, 0x01), {}}});
+    EXPECT_EQ(run(path), c.h265);
+    std::filesystem::remove(platform::path_from_wide(path + L".h265"));
+  }
 }
 
 TEST_F(IsRkvH265Test, PathWithoutExtensionIsRefusedAndChangesNothing) {

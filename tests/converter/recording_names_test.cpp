@@ -74,8 +74,9 @@ TEST(OutputNames, RefusesRowsThatWouldTouchAListedRecording) {
                      L"/r/n.rkv.txt"});
   EXPECT_EQ(names.listed_file_hit(L"/r/", L"clip.avi"), L"/r/clip.avi");     // its own AVI
   EXPECT_EQ(names.listed_file_hit(L"/r/", L"cam1.x.rkv"), L"/r/cam1.avi");   // another row
-  EXPECT_EQ(names.listed_file_hit(L"/r/", L"a.rkv"), L"/r/a.rkv.h265");      // its stream file
-  EXPECT_EQ(names.listed_file_hit(L"/r/", L"n.rkv"), L"/r/n.rkv.txt");       // the name the reader clears
+  // The stream file takes a free name, and no ".txt" file is touched: neither is refused.
+  EXPECT_EQ(names.listed_file_hit(L"/r/", L"a.rkv"), std::nullopt);
+  EXPECT_EQ(names.listed_file_hit(L"/r/", L"n.rkv"), std::nullopt);
   EXPECT_EQ(names.listed_file_hit(L"/r/", L"a.rkv.h265"), std::nullopt);
   EXPECT_EQ(names.listed_file_hit(L"/other/", L"clip.avi.rkv"), std::nullopt);
 }

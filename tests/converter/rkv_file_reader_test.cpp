@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -276,6 +277,38 @@ TEST_F(ReaderTest, EndTrailerOfVersionsOneAndTwoEndsTheFrames) {
     StreamSummary summary;
     EXPECT_EQ(extract(write(plan), summary), a);
     EXPECT_EQ(summary.frames, 1u);
+  }
+}
+
+// The trailer's offset as the plug-in's players take it: one that cannot be right (inside the
+// header, past the trailer) leaves the frames running up to the trailer.
+TEST_F(ReaderTest, EndTrailerOffsetIsTakenAsThePlayersTakeIt) {
+  struct Case {
+    const char* name;
+    std::int64_t offset;  // relative to the end of the first record; INT64_MIN: inside the header
+    std::uint64_t frames;
+  };
+  const Case cases[] = {{"at the first record's end", 0, 1},
+                        {"inside the header", INT64_MIN, 2},
+                        {"at the header's end", -1, 2},
+                        {"past the trailer", 1 << 20, 2}};
+  for (int version : {1, 2}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::to_string(version) + ": " + c.name);
+      const Bytes a = rkvtools::make_payload(12, 1), b = rkvtools::make_payload(20, 2);
+      RecordingPlan plan = recording(version, {{0, 0, a, {}}, {2, 40, b, {}}});
+      plan.end_trailer = true;
+      Bytes bytes = rkvtools::build_recording(plan);
+      const std::int64_t header = version == 1 ? 256 : 224;
+      const std::int64_t first_end = header + (version == 1 ? 12 : 16) + 12;
+      const std::int64_t offset = c.offset == INT64_MIN ? 100 : c.offset == -1 ? header : first_end + c.offset;
+      const auto value = static_cast<std::uint32_t>(offset);
+      std::memcpy(bytes.data() + bytes.size() - 4, &value, sizeof value);
+      StreamSummary summary;
+      const Bytes stream = extract(write(bytes), summary);
+      EXPECT_EQ(summary.frames, c.frames);
+      EXPECT_EQ(stream, c.frames == 1 ? a : concat({&a, &b}));
+    }
   }
 }
 

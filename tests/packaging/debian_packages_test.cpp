@@ -232,7 +232,7 @@ TEST_F(DebianPackages, ControlFieldsNameTheVersionTheMaintainerAndTheDependencie
       {kTools,
        "video",
        {kRuntime},
-       {"libc6", "libstdc++6", "libavcodec59", "libavutil57", "libyuv0", "libpugixml1v5"},
+       {"libc6", "libstdc++6", "libavcodec59", "libavformat59", "libavutil57", "libyuv0", "libpugixml1v5"},
        false},
       {kWindow, "video", {kTools}, {"libc6", "libstdc++6", "libqt6widgets6", "libqt6gui6", "libqt6core6"},
        true},

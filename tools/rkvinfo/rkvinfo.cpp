@@ -54,10 +54,10 @@ int show(const char* name) {
   } else {
     print_v23(reader.head_v3());
   }
-  const StreamSummary summary = reader.ExtractStream(nullptr);
+  const StreamSummary summary = reader.ExtractStreamInto(nullptr);
   std::printf("  frames: %llu (%llu payload bytes)\n  codec: %s\n",
               static_cast<unsigned long long>(summary.frames),
-              static_cast<unsigned long long>(summary.bytes), summary.h265 ? "H.265" : "H.264");
+              static_cast<unsigned long long>(summary.bytes), summary.is_h265() ? "H.265" : "H.264");
   return 0;
 }
 

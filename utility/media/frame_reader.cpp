@@ -7,6 +7,7 @@
 
 #include <nexa/memory.h>
 
+#include "rkv/end_trailer.h"
 #include "rkv/format.h"
 #include "utility/status_codes.h"
 
@@ -110,19 +111,10 @@ bool frame_reader_t::read_file_at(std::int64_t offset, void* buffer, std::size_t
 }
 
 void frame_reader_t::apply_end_trailer() {
-  if (file_size_ < data_start_ + static_cast<std::int64_t>(rkv::kEndTrailerSize)) return;
   std::uint8_t trailer[rkv::kEndTrailerSize];
-  if (!read_file_at(file_size_ - static_cast<std::int64_t>(rkv::kEndTrailerSize), trailer,
-                    sizeof trailer)) {
-    return;
-  }
-  if (std::memcmp(trailer, rkv::kEndTrailerTag, rkv::kEndTrailerTagSize) != 0) return;
-  const std::int64_t frames_end = load_le<std::uint32_t>(trailer + rkv::kEndTrailerBlockSize);
-  const std::int64_t trailer_start = file_size_ - static_cast<std::int64_t>(rkv::kEndTrailerSize);
-  // An end that lies inside the header or beyond the trailer cannot be right: the frames then
-  // run up to the trailer.
-  const bool believable = frames_end > data_start_ && frames_end <= trailer_start;
-  data_length_ = (believable ? frames_end : trailer_start) - data_start_;
+  const bool read = file_size_ >= data_start_ + static_cast<std::int64_t>(rkv::kEndTrailerSize) &&
+                    read_file_at(file_size_ - static_cast<std::int64_t>(rkv::kEndTrailerSize), trailer, sizeof trailer);
+  data_length_ = rkv::frames_end_v1_v2(read ? trailer : nullptr, file_size_, data_start_) - data_start_;
 }
 
 bool frame_reader_t::scan_duration(std::uint64_t& duration) {

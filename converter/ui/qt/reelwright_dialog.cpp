@@ -12,8 +12,12 @@
 #include <QMessageBox>
 #include <QPixmap>
 #include <QPushButton>
+#include <QCheckBox>
+#include <QSettings>
 #include <QTableWidget>
 #include <QTimer>
+
+#include <chrono>
 
 #include "converter/core/conversion_job.h"
 #include "converter/core/memory_panel.h"
@@ -27,6 +31,13 @@ namespace {
 
 const QString kCaption = QStringLiteral("录像文件转码工具V3.2-20180525");
 const QString kAboutItem = QStringLiteral("关于 Reelwright(&A)...");
+// The window's one remembered choice, in the user's settings of this program.
+constexpr const char* kKeepH265Setting = "keep_h265";
+QSettings settings() { return QSettings(QStringLiteral("Reelwright"), QStringLiteral("reelwright")); }
+
+// How long closing the window waits for a stopped conversion to clean up.
+constexpr std::chrono::milliseconds kCloseWait{10000};
+
 constexpr int kNameColumnWidth = 380;
 constexpr int kStatusColumnWidth = 88;
 
@@ -66,6 +77,11 @@ ReelwrightDialog::ReelwrightDialog(std::unique_ptr<JobState> job_state, QWidget*
 
 ReelwrightDialog::~ReelwrightDialog() {
   job_host_->detach();  // from here on the job's posts and requests no longer reach this window
+  // Closing the window stops the conversion: its tool, partial output and temporary files go.
+  if (job_ && job_->cancel(kCloseWait)) {
+    job_->join();
+    job_.reset();
+  }
   if (job_) {
     // A job can wait for its tool for good; closing the window must still end the program.
     // The job keeps its host and state, which therefore stay alive with it until the process
@@ -111,6 +127,12 @@ void ReelwrightDialog::build_controls() {
   connect(convert_button_, &QPushButton::clicked, this, &ReelwrightDialog::start_conversion);
   connect(delete_button_, &QPushButton::clicked, this, &ReelwrightDialog::remove_row);
   connect(clear_button_, &QPushButton::clicked, this, &ReelwrightDialog::clear_rows);
+
+  keep_h265_box_ = new QCheckBox(QStringLiteral("保留 H.265 编码"), this);
+  keep_h265_box_->setObjectName(control_name(IDC_KEEP_H265));
+  keep_h265_box_->setGeometry(du.rect(335, 9, 77, 10));
+  keep_h265_box_->setChecked(settings().value(kKeepH265Setting, false).toBool());
+  connect(keep_h265_box_, &QCheckBox::toggled, this, [](bool keep) { settings().setValue(kKeepH265Setting, keep); });
 
   auto* memory_group = new QGroupBox(QStringLiteral("系统内存信息"), this);
   memory_group->setGeometry(du.rect(282, 69, 130, 69));
@@ -202,6 +224,7 @@ void ReelwrightDialog::set_buttons_enabled(bool enabled) {
   for (QPushButton* button : {choose_button_, convert_button_, delete_button_, clear_button_}) {
     button->setEnabled(enabled);
   }
+  keep_h265_box_->setEnabled(enabled);
 }
 
 void ReelwrightDialog::refresh_memory_panel() {
@@ -215,6 +238,7 @@ void ReelwrightDialog::refresh_memory_panel() {
 void ReelwrightDialog::start_conversion() {
   if (job_) return;  // the job disables this button while it runs
   job_ = std::make_unique<ConversionJob>(*job_host_, *job_state_, tools_);
+  job_->set_keep_h265(keep_h265_box_->isChecked());
   job_->start();
 }
 

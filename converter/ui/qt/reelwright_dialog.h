@@ -17,6 +17,7 @@ class ConversionJob;
 class JobState;
 class QtJobHost;
 
+class QCheckBox;
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
@@ -81,6 +82,7 @@ class ReelwrightDialog : public QDialog, public JobFrontEnd {
   QPushButton* convert_button_ = nullptr;
   QPushButton* delete_button_ = nullptr;
   QPushButton* clear_button_ = nullptr;
+  QCheckBox* keep_h265_box_ = nullptr;
   QLineEdit* total_memory_ = nullptr;
   QLineEdit* available_memory_ = nullptr;
   QLineEdit* free_memory_ = nullptr;

@@ -3,6 +3,7 @@
 #include <commctrl.h>
 #include <commdlg.h>
 
+#include <chrono>
 #include <functional>
 #include <iterator>
 #include <optional>
@@ -22,7 +23,36 @@ constexpr int kNameColumnWidth = 380;
 constexpr int kStatusColumnWidth = 88;
 // Room for the names of a large selection of recordings.
 constexpr DWORD kFileNameBufferChars = 10 * 1024 * 1024;
-constexpr int kButtons[] = {IDC_CHOOSE_FILES, IDC_CONVERT, IDC_DELETE, IDC_CLEAR};
+constexpr int kButtons[] = {IDC_CHOOSE_FILES, IDC_CONVERT, IDC_DELETE, IDC_CLEAR, IDC_KEEP_H265};
+
+// The window's one remembered choice, under the key the application keeps its settings in.
+constexpr const wchar_t* kSettingsKey = L"Software\\应用程序向导生成的本地应用程序\\Reelwright\\Settings";
+constexpr const wchar_t* kKeepH265Value = L"KeepH265";
+
+bool remembered_keep_h265() {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return false;
+  DWORD value = 0, type = 0, size = sizeof value;
+  const bool read = RegQueryValueExW(key, kKeepH265Value, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) ==
+                        ERROR_SUCCESS &&
+                    type == REG_DWORD;
+  RegCloseKey(key);
+  return read && value != 0;
+}
+
+void remember_keep_h265(bool keep) {
+  HKEY key = nullptr;
+  if (RegCreateKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) !=
+      ERROR_SUCCESS) {
+    return;
+  }
+  const DWORD value = keep ? 1 : 0;
+  RegSetValueExW(key, kKeepH265Value, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+  RegCloseKey(key);
+}
+
+// How long closing the window waits for a stopped conversion to clean up.
+constexpr std::chrono::milliseconds kCloseWait{10000};
 
 void add_column(HWND list, int index, const wchar_t* text, int format, int width) {
   std::wstring label(text);
@@ -165,6 +195,8 @@ void ReelwrightDialog::initialise() {
   add_column(list, 0, L"文件", LVCFMT_LEFT, kNameColumnWidth);
   add_column(list, 1, L"完成情况", LVCFMT_CENTER, kStatusColumnWidth);
 
+  CheckDlgButton(window_, IDC_KEEP_H265, remembered_keep_h265() ? BST_CHECKED : BST_UNCHECKED);
+
   job_state_ = std::make_unique<JobState>();
   job_host_ = std::make_unique<Win32JobHost>(window_, *this);
   if (!job_state_->tool_output_pipe) {
@@ -188,6 +220,9 @@ void ReelwrightDialog::command(int id, int notification) {
       break;
     case IDC_CLEAR:
       if (notification == BN_CLICKED) clear_rows();
+      break;
+    case IDC_KEEP_H265:
+      if (notification == BN_CLICKED) remember_keep_h265(IsDlgButtonChecked(window_, IDC_KEEP_H265) == BST_CHECKED);
       break;
     case IDC_LOG_LIST:
       if (notification == LBN_DBLCLK) show_log_line();
@@ -216,6 +251,11 @@ void ReelwrightDialog::destroyed() {
   while (PeekMessageW(&pending, window_, WM_LOG_LINE, WM_ROW_STATUS, PM_REMOVE)) {
     if (pending.message != WM_ROW_STATUS) adopt_text(pending.wParam);
     if (pending.message != WM_LOG_LINE) adopt_text(static_cast<WPARAM>(pending.lParam));
+  }
+  // Closing the window stops the conversion: its tool, partial output and temporary files go.
+  if (job_ && job_->cancel(kCloseWait)) {
+    job_->join();
+    job_.reset();
   }
   if (job_) job_state_->stop_request = true;
   files_.clear();
@@ -328,6 +368,7 @@ void ReelwrightDialog::refresh_memory_panel() {
 void ReelwrightDialog::start_conversion() {
   if (job_ || !job_host_) return;  // the job disables the button while it runs
   job_ = std::make_unique<ConversionJob>(*job_host_, *job_state_, tools_);
+  job_->set_keep_h265(IsDlgButtonChecked(window_, IDC_KEEP_H265) == BST_CHECKED);
   job_->start();
 }
 

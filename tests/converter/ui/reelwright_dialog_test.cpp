@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QSettings>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -11,6 +13,7 @@
 #include <QTimer>
 
 #include <chrono>
+#include <filesystem>
 
 #include "converter/core/job_state.h"
 #include "tests/converter/job_fixture.h"
@@ -119,6 +122,24 @@ TEST(ReelwrightDialog, ButtonsFollowTheJob) {
   for (int id : {1002, 1003, 1005, 1006}) EXPECT_TRUE(control<QPushButton>(dialog, id)->isEnabled()) << id;
 }
 
+// The choice to keep H.265 is remembered from one window to the next; it follows the buttons.
+TEST(ReelwrightDialog, KeepH265BoxIsRemembered) {
+  testsupport::TempDir settings;
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(settings.path().string()));
+  for (const bool keep : {true, false}) {
+    {
+      ReelwrightDialog dialog;
+      auto* box = control<QCheckBox>(dialog, 1010);
+      EXPECT_EQ(box->text(), QStringLiteral("保留 H.265 编码"));
+      box->setChecked(keep);
+      dialog.set_buttons_enabled(false);
+      EXPECT_FALSE(box->isEnabled());
+    }
+    ReelwrightDialog again;
+    EXPECT_EQ(control<QCheckBox>(again, 1010)->isChecked(), keep);
+  }
+}
+
 TEST(ReelwrightDialog, DoubleClickShowsTheLineInAMessageBox) {
   ReelwrightDialog dialog;
   dialog.add_log_line(QStringLiteral("2026-12-12 10:11:12.0123转码服务启动..."));
@@ -170,6 +191,33 @@ TEST(ReelwrightDialogJob, ConvertWithAStandInPacker) {
   ASSERT_GE(log->count(), 4);
   EXPECT_TRUE(log->item(0)->text().endsWith(QStringLiteral("转码服务结束...")));  // newest on top
   EXPECT_TRUE(log->item(log->count() - 1)->text().endsWith(QStringLiteral("转码服务启动...")));
+}
+
+// Closing the window while a tool runs stops it: the tool that would never end is gone when the
+// window is.
+TEST(ReelwrightDialogJob, ClosingTheWindowStopsTheTool) {
+  testsupport::ToolFolder tools;
+  tools.install("fake_tool", "StreamPacker");
+  tools.install("fake_tool", "ffmpeg");
+  tools.script("StreamPacker", "args\nhang\n");
+  testsupport::TempDir folder;
+  jobtest::write_recording(folder / "cam1.rkv", false);
+  auto state = std::make_unique<JobState>();
+  JobState* seen = state.get();
+  std::shared_ptr<platform::Process> tool;
+  {
+    ReelwrightDialog dialog(std::move(state));
+    dialog.set_tool_paths({tools.path() / "StreamPacker", tools.path() / "ffmpeg"});
+    dialog.add_recordings({QString::fromStdWString(platform::wide_from_path(folder / "cam1.rkv"))});
+    control<QPushButton>(dialog, 1003)->click();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!std::filesystem::exists(tools.path() / "StreamPacker.args") && std::chrono::steady_clock::now() < deadline) {
+      QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    }
+    tool = seen->current_tool_process();
+    ASSERT_NE(tool, nullptr);
+  }
+  EXPECT_TRUE(tool->exit_code().has_value()) << "the tool still runs";
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // With a file NAME.script beside it (NAME being this copy's own name without extension), it
 // runs the script's lines one after another:
 //   print TEXT       TEXT to standard output (escapes: \r \n \\ \xHH), flushed
+//   warn TEXT        the same to standard error
 //   chatter BYTES    that many bytes of 100-character lines to standard output
 //   args             appends its arguments to NAME.args: one UTF-8 line per argument, a tab,
 //                    1 or 0 for whether a file of that name exists
@@ -85,6 +86,10 @@ int run_command(const std::string& command, const std::string& rest, const platf
   using namespace std::chrono_literals;
   if (command == "print") {
     write_out(unescape(rest));
+  } else if (command == "warn") {
+    const std::string text = unescape(rest);
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    std::fflush(stderr);
   } else if (command == "progress") {
     std::wstring name = g_arguments.size() > 1 ? platform::path_from_wide(g_arguments[1]).stem().wstring() : L"";
     write_out("@@[cv]+" + platform::utf8_from_wide(name) + ">##<Progress:" + rest + "\r\n");
