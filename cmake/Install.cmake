@@ -40,9 +40,12 @@ if(NOT WIN32)
           DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)
 endif()
 
-# The programs a user runs; the developer tools under tools/ stay in the build.
+# The programs a user runs; the developer tools under tools/ stay in the build. A Windows build
+# has no StreamPacker until it has a libavformat of its own.
 foreach(_program reelwright-cli StreamPacker utility-cli)
-  install(TARGETS ${_program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
+  if(TARGET ${_program})
+    install(TARGETS ${_program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
+  endif()
 endforeach()
 foreach(_program reelwright Reelwright)
   if(TARGET ${_program})
