@@ -1,6 +1,7 @@
 #include "utility/network/push_session.h"
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -103,6 +104,9 @@ std::int32_t push_session_t::close() {
       timer_.reset();
     }
   }
+  // No client call starts from now on; one under way on another thread ends before close
+  // returns, so the client may free what its callback uses.
+  wait_for_deliveries();
   // Ends the socket's events: the completions still queued are dropped with their references.
   // Outside the lock, since shutdown waits for a completion that is running, and completions
   // take the lock; once closed_ is set nothing else touches the socket.
@@ -111,15 +115,18 @@ std::int32_t push_session_t::close() {
 }
 
 void push_session_t::heartbeat_step() {
-  std::lock_guard lock(mutex_);
-  if (!started_) return;
-  const std::uint64_t now_seconds = now();
-  if (last_heard_ == 0) last_heard_ = now_seconds;
-  if (now_seconds - last_heard_ > timing_.timeout_seconds) {
-    deliver(status::no_heartbeat, nullptr);
-    if (!started_) return;  // the client stopped the service from its callback
+  bool timed_out = false;
+  {
+    std::lock_guard lock(mutex_);
+    if (!started_) return;
+    const std::uint64_t now_seconds = now();
+    if (last_heard_ == 0) last_heard_ = now_seconds;
+    timed_out = now_seconds - last_heard_ > timing_.timeout_seconds;
   }
-  send(kPushHeartbeat);
+  if (timed_out) deliver(status::no_heartbeat, nullptr);
+  std::lock_guard lock(mutex_);
+  if (!started_) return;  // the client stopped or closed the service from its callback
+  send(kPushHeartbeat, sequence_.load());
   arm_timer();
 }
 
@@ -143,48 +150,56 @@ void push_session_t::queue_receive() {
 }
 
 void push_session_t::received(std::int32_t error, std::int32_t bytes) {
-  std::lock_guard lock(mutex_);
-  receiving_ = false;
-  if (closed_) return;
+  std::optional<push_message_t> message;
+  std::uint32_t word = 0;
+  {
+    std::lock_guard lock(mutex_);
+    receiving_ = false;
+    if (closed_) return;
+    if (error == 0) {
+      const std::size_t size = std::min<std::size_t>(
+          static_cast<std::size_t>(std::max(bytes, 0)), kPushReceiveBuffer);
+      // A datagram shorter than a header is dropped whole: it changes neither the peer word
+      // nor the last-heard time.
+      if (const auto header = decode_push_header(buffer_.data(), size)) {
+        last_header_ = *header;
+        peer_word_ = word = header->word;
+        const bool ours = push_serial_matches(push_header_serial(*header), sn_);
+        switch (header->type & 0xFF) {
+          case kPushHeartbeat:
+            if (ours) last_heard_ = now();
+            break;
+          case kPushMessage:
+            if (ours && header->length != 0) message = read_push_message(size);
+            break;
+          default:
+            break;
+        }
+      }
+    }
+  }
   if (error != 0) {
     // Receiving ends here until the next start.
     deliver(error, nullptr);
     return;
   }
-  const std::size_t size = std::min<std::size_t>(static_cast<std::size_t>(std::max(bytes, 0)),
-                                                 kPushReceiveBuffer);
-  // A datagram shorter than a header is dropped whole: it changes neither the peer word nor
-  // the last-heard time.
-  if (const auto header = decode_push_header(buffer_.data(), size)) {
-    last_header_ = *header;
-    peer_word_ = header->word;
-    const bool ours = push_serial_matches(push_header_serial(*header), sn_);
-    switch (header->type & 0xFF) {
-      case kPushHeartbeat:
-        if (ours) last_heard_ = now();
-        break;
-      case kPushMessage:
-        if (ours && header->length != 0) read_push_message(size);
-        break;
-      default:
-        break;
-    }
+  if (message) {
+    deliver(status::ok, &*message);
+    std::lock_guard lock(mutex_);
+    send(kPushAcknowledgement, word);
   }
+  std::lock_guard lock(mutex_);
   if (started_) queue_receive();
 }
 
-void push_session_t::read_push_message(std::size_t size) {
+std::optional<push_message_t> push_session_t::read_push_message(std::size_t size) const {
   const auto* text = reinterpret_cast<const char*>(buffer_.data()) + kPushHeaderSize;
-  const auto message = read_push_text(text, size - kPushHeaderSize);
-  if (!message) return;
-  deliver(status::ok, &*message);
-  send(kPushAcknowledgement);
+  return read_push_text(text, size - kPushHeaderSize);
 }
 
-void push_session_t::send(std::uint32_t type) {
+void push_session_t::send(std::uint32_t type, std::uint32_t word) {
   std::lock_guard lock(mutex_);
   if (!socket_ || closed_) return;
-  const std::uint32_t word = type == kPushHeartbeat ? sequence_.load() : peer_word_;
   const push_wire_header_t wire = encode_push_header(make_push_header(type, word, sn_));
   auto done = socket_done_t::bind([self = session_ref_t(this)](std::int32_t, std::int32_t) {
     std::lock_guard sent(self->mutex_);
@@ -195,8 +210,28 @@ void push_session_t::send(std::uint32_t type) {
 }
 
 void push_session_t::deliver(std::int32_t status_value, const push_message_t* message) {
-  const push_callback_t client = client_;
-  if (!client) return;
+  push_callback_t client;
+  {
+    std::lock_guard lock(mutex_);
+    if (closed_) return;
+    client = client_;
+    if (!client) return;
+    // Registered while closed_ is known clear, so close either sees this call or stops it.
+    std::lock_guard registering(delivery_lock_);
+    delivering_.push_back(std::this_thread::get_id());
+  }
+  struct delivered_t {
+    push_session_t& session;
+    ~delivered_t() {
+      {
+        std::lock_guard lock(session.delivery_lock_);
+        auto& threads = session.delivering_;
+        const auto found = std::find(threads.begin(), threads.end(), std::this_thread::get_id());
+        if (found != threads.end()) threads.erase(found);
+      }
+      session.deliveries_ended_.notify_all();
+    }
+  } delivered{*this};
   if (!message) {
     client.invoke(status_value, nullptr);
     return;
@@ -209,6 +244,15 @@ void push_session_t::deliver(std::int32_t status_value, const push_message_t* me
     return;
   }
   client(status_value, const_cast<push_message_t*>(message));
+}
+
+void push_session_t::wait_for_deliveries() {
+  const std::thread::id self = std::this_thread::get_id();
+  std::unique_lock lock(delivery_lock_);
+  deliveries_ended_.wait(lock, [&] {
+    return std::all_of(delivering_.begin(), delivering_.end(),
+                       [&](const std::thread::id& id) { return id == self; });
+  });
 }
 
 std::uint64_t push_session_t::now() {

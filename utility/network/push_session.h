@@ -6,11 +6,17 @@
 //
 // Completions of the socket and expiries of the timer hold a reference on the session, so it
 // lives until the last of them has run; close ends both.
+//
+// The client is never called with the session's lock held: a client may close the session from
+// its callback, and close waits for the socket's thread, which takes that lock.
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
+#include <condition_variable>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nexa/bio_base.h>
@@ -67,9 +73,13 @@ class push_session_t : public nexa::bio_base_t<push_session_t> {
   void queue_receive();
   void received(std::int32_t error, std::int32_t bytes);
   // The text after the header of a datagram of size bytes in the buffer.
-  void read_push_message(std::size_t size);
-  void send(std::uint32_t type);
+  std::optional<push_message_t> read_push_message(std::size_t size) const;
+  // word: the sequence number for a heartbeat, else the word of the datagram answered.
+  void send(std::uint32_t type, std::uint32_t word);
+  // Calls the client; never with mutex_ held.
   void deliver(std::int32_t status, const push_message_t* message);
+  // Waits until no other thread is calling the client.
+  void wait_for_deliveries();
   std::uint64_t now();
 
   // Held by sending, receiving, the heartbeat step and the operations that change what they use.
@@ -88,6 +98,10 @@ class push_session_t : public nexa::bio_base_t<push_session_t> {
   bool socket_open_ = false;
   bool receiving_ = false;  // a receive is queued and has not completed
   bool closed_ = false;
+  // The threads calling the client now, so that close can wait for them (but not for itself).
+  std::mutex delivery_lock_;
+  std::condition_variable deliveries_ended_;
+  std::vector<std::thread::id> delivering_;
   std::vector<unsigned char> buffer_ = std::vector<unsigned char>(kPushDatagramRoom);
   const push_timing_t timing_;
 };

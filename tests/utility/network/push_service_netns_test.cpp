@@ -1,0 +1,300 @@
+// The push service across a link between two network namespaces that the test makes: the client
+// on the host side (10.77.1.10), the push server on the device side (10.77.1.1, port 9000), and
+// strangers on the device side that know the client's port: one at another address (10.77.1.2)
+// with the server's port, one at the server's address with another port.
+//
+// The sockets of each side are made by a thread that has joined that side's namespace; a socket
+// stays in the namespace it was made in, so the test drives both sides from its own threads.
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sched.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <nexa/bio.h>
+
+#include "tests/support/netns_pair.h"
+#include "tests/utility/network/push_server.h"
+#include "utility/network/push_session.h"
+#include "utility/runtime_types.h"
+#include "utility/status_codes.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using pushtest::push_datagram;
+using pushtest::push_text;
+using utility::kPushAcknowledgement;
+using utility::kPushHeartbeat;
+using utility::kPushMessage;
+
+constexpr const char* kServerIp = testsupport::kNetnsDeviceIp;
+constexpr const char* kStrangerIp = "10.77.1.2";
+constexpr std::uint16_t kServerPort = 9000;
+
+// Runs the work on a thread that has joined the named namespace; false when it could not join.
+bool in_namespace(const std::string& ns, const std::function<void()>& work) {
+  bool joined = false;
+  std::thread([&] {
+    const int fd = ::open(("/var/run/netns/" + ns).c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    joined = ::setns(fd, CLONE_NEWNET) == 0;
+    ::close(fd);
+    if (joined) work();
+  }).join();
+  return joined;
+}
+
+// A plain UDP socket of the device side, bound to ip:port (port 0: the system picks).
+class DeviceSocket {
+ public:
+  DeviceSocket(const std::string& ns, const char* ip, std::uint16_t port) {
+    in_namespace(ns, [&] {
+      fd_ = ::socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+      sockaddr_in address = endpoint(ip, port);
+      if (fd_ >= 0 && ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+        ::close(fd_);
+        fd_ = -1;
+      }
+    });
+  }
+  ~DeviceSocket() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  DeviceSocket(const DeviceSocket&) = delete;
+  DeviceSocket& operator=(const DeviceSocket&) = delete;
+
+  bool ok() const { return fd_ >= 0; }
+
+  static sockaddr_in endpoint(const char* ip, std::uint16_t port) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    ::inet_pton(AF_INET, ip, &address.sin_addr);
+    return address;
+  }
+
+  void send(const sockaddr_in& to, const std::string& bytes) const {
+    ::sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+  }
+
+  // The next datagram within the limit, with its sender.
+  std::optional<std::pair<std::string, sockaddr_in>> receive(std::chrono::milliseconds limit) const {
+    pollfd one{fd_, POLLIN, 0};
+    if (::poll(&one, 1, static_cast<int>(limit.count())) <= 0) return std::nullopt;
+    char buffer[2048];
+    sockaddr_in from{};
+    socklen_t size = sizeof from;
+    const ssize_t n =
+        ::recvfrom(fd_, buffer, sizeof buffer, 0, reinterpret_cast<sockaddr*>(&from), &size);
+    if (n < 0) return std::nullopt;
+    return std::make_pair(std::string(buffer, static_cast<std::size_t>(n)), from);
+  }
+
+  // The next datagram of the type within the limit; others are passed over (bounded).
+  std::optional<std::pair<utility::push_header_t, sockaddr_in>> receive_type(
+      std::uint32_t type, std::chrono::milliseconds limit) const {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    for (int n = 0; n < 10000; ++n) {
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(end - std::chrono::steady_clock::now());
+      if (left.count() <= 0) break;
+      const auto datagram = receive(left);
+      if (!datagram) break;
+      const auto header = utility::decode_push_header(
+          reinterpret_cast<const unsigned char*>(datagram->first.data()), datagram->first.size());
+      if (header && header->type == type) return std::make_pair(*header, datagram->second);
+    }
+    return std::nullopt;
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+// What the client's callback saw.
+struct ClientLog {
+  std::mutex lock;
+  std::condition_variable changed;
+  std::vector<std::int32_t> statuses;
+  std::vector<push_message_t> messages;
+
+  template <class P>
+  bool wait_for(P done, std::chrono::milliseconds patience) {
+    std::unique_lock hold(lock);
+    return changed.wait_for(hold, patience, done);
+  }
+  void add(std::int32_t status, const push_message_t* message) {
+    {
+      std::lock_guard hold(lock);
+      statuses.push_back(status);
+      if (message) messages.push_back(*message);
+    }
+    changed.notify_all();
+  }
+  std::size_t timeouts() {
+    std::lock_guard hold(lock);
+    std::size_t n = 0;
+    for (std::int32_t s : statuses) n += s == utility::status::no_heartbeat ? 1 : 0;
+    return n;
+  }
+};
+
+// A clock that moves 10 seconds each time it is read: with no answers the timeout comes at the
+// eighth heartbeat step.
+struct StepClock {
+  std::atomic<std::uint64_t> steps{0};
+  static std::uint64_t now(void* context) {
+    return 1000 + 10 * ++static_cast<StepClock*>(context)->steps;
+  }
+};
+
+class PushServiceInNamespaces : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const std::string unavailable = testsupport::NetnsPair::unavailable();
+    if (!unavailable.empty()) GTEST_SKIP() << unavailable;
+    ns = std::make_unique<testsupport::NetnsPair>("rwp");
+    const std::string failed = ns->make();
+    if (!failed.empty()) {
+      ns->remove();
+      GTEST_SKIP() << "network namespaces cannot be made here (" << failed << ")";
+    }
+    ASSERT_EQ(testsupport::run_quietly("ip -n " + ns->device() + " addr add " + kStrangerIp +
+                                       "/24 dev vd"),
+              0);
+    ASSERT_NE(_bio_load_lib_("utility.dll"), nullptr);
+    ASSERT_NE(utility::waited_type(utility::udp_socket_type), nullptr) << "wirekit did not load";
+    server = std::make_unique<DeviceSocket>(ns->device(), kServerIp, kServerPort);
+    ASSERT_TRUE(server->ok());
+  }
+
+  // A session for ABC123 at the server, started on the host side; the first heartbeat's sender
+  // (the client's address and port).
+  std::optional<sockaddr_in> start(utility::push_session_t* session) {
+    session->set_callback(callback.get());
+    EXPECT_EQ(session->init(kServerIp, kServerPort, "ABC123"), utility::status::ok);
+    std::int32_t started = -1;
+    EXPECT_TRUE(in_namespace(ns->host(), [&] { started = session->start(); }));
+    EXPECT_EQ(started, utility::status::ok);
+    const auto heartbeat = server->receive_type(kPushHeartbeat, 5s);
+    if (!heartbeat) return std::nullopt;
+    return heartbeat->second;
+  }
+
+  utility::push_session_t* session(std::uint32_t heartbeat_ms, bool step_clock) {
+    utility::push_timing_t timing;
+    timing.heartbeat_ms = heartbeat_ms;
+    if (step_clock) {
+      timing.now = &StepClock::now;
+      timing.context = &clock;
+    }
+    held_.reset(utility::push_session_t::create(timing));
+    return held_.get();
+  }
+
+  std::unique_ptr<testsupport::NetnsPair> ns;
+  std::unique_ptr<DeviceSocket> server;
+  ClientLog log;
+  StepClock clock;
+  nexa::callback_t<void(std::int32_t, push_message_t*)> callback =
+      utility::push_callback_t::bind(
+          [this](std::int32_t status, push_message_t* message) { log.add(status, message); });
+
+ private:
+  struct SessionCloser {
+    void operator()(utility::push_session_t* session) const {
+      session->close();
+      session->release();
+    }
+  };
+  std::unique_ptr<utility::push_session_t, SessionCloser> held_;
+};
+
+// The client closes the session from its timeout callback while the server floods it with
+// datagrams: the socket's thread is busy with them all the while, and close must not wait for
+// it while the timer's thread holds what it needs.
+TEST_F(PushServiceInNamespaces, CloseFromTheTimeoutCallbackUnderAFloodReturnsPromptly) {
+  auto* session = this->session(20, true);
+  std::mutex closing_lock;
+  std::condition_variable closing_changed;
+  bool closed = false;
+  std::chrono::steady_clock::duration close_took{};
+  auto closer = utility::push_callback_t::bind(
+      [&, session](std::int32_t status, push_message_t*) {
+        if (status != utility::status::no_heartbeat) return;
+        {
+          std::lock_guard hold(closing_lock);
+          if (closed) return;
+        }
+        // Some work of the client's before it closes: the flood's datagrams reach the socket's
+        // thread meanwhile.
+        std::this_thread::sleep_for(100ms);
+        const auto before = std::chrono::steady_clock::now();
+        session->close();
+        {
+          std::lock_guard hold(closing_lock);
+          close_took = std::chrono::steady_clock::now() - before;
+          closed = true;
+        }
+        closing_changed.notify_all();
+      });
+  session->set_callback(closer.get());
+  ASSERT_EQ(session->init(kServerIp, kServerPort, "ABC123"), utility::status::ok);
+  std::int32_t started = -1;
+  ASSERT_TRUE(in_namespace(ns->host(), [&] { started = session->start(); }));
+  ASSERT_EQ(started, utility::status::ok);
+  const auto heartbeat = server->receive_type(kPushHeartbeat, 5s);
+  ASSERT_TRUE(heartbeat);
+  const sockaddr_in client = heartbeat->second;
+
+  // Push messages for another serial number: each is read under the session's lock and
+  // dropped, and none is an answer that would hold the timeout off.
+  std::atomic<bool> flooding{true};
+  std::thread flood([&] {
+    const std::string datagram =
+        push_datagram(kPushMessage, 1, "OTHER", push_text("Flood", "OTHER", "1"));
+    const auto end = std::chrono::steady_clock::now() + 15s;
+    for (int n = 0; n < 5'000'000 && flooding && std::chrono::steady_clock::now() < end; ++n) {
+      server->send(client, datagram);
+    }
+  });
+  std::unique_lock hold(closing_lock);
+  const bool returned = closing_changed.wait_for(hold, 10s, [&] { return closed; });
+  hold.unlock();
+  flooding = false;
+  flood.join();
+  if (!returned) {
+    // A close that hangs holds threads that nothing can end: report and end the program.
+    ADD_FAILURE() << "close from the timeout callback did not return within 10 s";
+    std::fflush(stdout);
+    ns->remove();
+    std::_Exit(1);
+  }
+  EXPECT_LT(close_took, 1s);
+  // What was sent before the close, then silence.
+  for (int n = 0; n < 100000 && server->receive(10ms); ++n) {
+  }
+  EXPECT_FALSE(server->receive_type(kPushHeartbeat, 300ms)) << "no heartbeat after close";
+}
+
+}  // namespace
