@@ -16,8 +16,10 @@ namespace utility {
 namespace {
 
 // The socket's local address: the loopback host name, which the socket type reads as every
-// local address (and, when the server's port is taken on this machine, any free port).
+// local address, with port 0: the system picks a free port, so the client's port is not the
+// server's (easy to guess) but whatever the system gives.
 constexpr const char* kLocalHost = "localhost";
+constexpr std::uint16_t kAnyPort = 0;
 
 // One reference on the session, carried by a pending completion or expiry.
 class session_ref_t {
@@ -33,6 +35,8 @@ class session_ref_t {
 };
 
 using socket_done_t = nexa::callback_t<void(std::int32_t, std::int32_t)>;
+using received_t =
+    nexa::callback_t<void(std::int32_t, std::int32_t, std::uint32_t, std::int32_t)>;
 
 // The service gives the low 32 bits of the time value; they are taken as an unsigned count.
 std::uint64_t time_service_seconds() {
@@ -58,21 +62,41 @@ std::int32_t push_session_t::init(const char* host, std::uint32_t port, const ch
   host_ = host;
   port_ = static_cast<std::uint16_t>(port);
   sn_ = sn;
+  resolved_ = false;
   return status::ok;
 }
 
 std::int32_t push_session_t::start() {
+  std::string host;
+  bool resolve = false;
   {
     std::lock_guard lock(mutex_);
     if (closed_ || port_ == 0) return status::not_ready;
     if (started_) return status::started_twice;
+    resolve = !resolved_;
+    host = host_;
+  }
+  // Outside the lock: a name may take a while (bounded) and completions take the lock.
+  std::optional<server_address_t> server;
+  if (resolve) {
+    server = resolve_server(host);
+    if (!*server) return status::bad_argument;
+  }
+  {
+    std::lock_guard lock(mutex_);
+    if (closed_) return status::not_ready;
+    if (started_) return status::started_twice;
+    if (server) {
+      server_ = *server;
+      resolved_ = true;
+    }
     if (!socket_) socket_ = udp_socket_t::create();
     if (!socket_) return status::not_ready;
     started_ = true;
     // The socket is opened once and stays open across stop and start: opening it again would
     // abort the receive still queued on it.
     if (!socket_open_) {
-      socket_.open_socket(kLocalHost, port_);
+      socket_.open_socket(kLocalHost, kAnyPort);
       socket_open_ = true;
     }
     if (!receiving_) queue_receive();
@@ -141,22 +165,27 @@ void push_session_t::queue_receive() {
   std::lock_guard lock(mutex_);
   if (!socket_ || closed_) return;
   std::fill_n(buffer_.begin(), kPushReceiveBuffer, 0);
-  auto done = socket_done_t::bind([self = session_ref_t(this)](std::int32_t error,
-                                                                std::int32_t bytes) {
-    self->received(error, bytes);
+  auto done = received_t::bind([self = session_ref_t(this)](std::int32_t error, std::int32_t bytes,
+                                                            std::uint32_t sender,
+                                                            std::int32_t sender_port) {
+    self->received(error, bytes, sender, sender_port);
   });
   receiving_ = true;
-  socket_.receive(buffer_.data(), static_cast<std::int32_t>(buffer_.size()), done.get());
+  socket_.receive_from(buffer_.data(), static_cast<std::int32_t>(buffer_.size()), done.get());
 }
 
-void push_session_t::received(std::int32_t error, std::int32_t bytes) {
+void push_session_t::received(std::int32_t error, std::int32_t bytes, std::uint32_t sender,
+                              std::int32_t sender_port) {
   std::optional<push_message_t> message;
   std::uint32_t word = 0;
   {
     std::lock_guard lock(mutex_);
     receiving_ = false;
     if (closed_) return;
-    if (error == 0) {
+    // Only the server speaks for the server: a datagram from any other address or port is
+    // neither delivered nor acknowledged, and an answer from it proves nothing.
+    const bool from_server = sender == server_.ipv4 && sender_port == port_;
+    if (error == 0 && from_server) {
       const std::size_t size = std::min<std::size_t>(
           static_cast<std::size_t>(std::max(bytes, 0)), kPushReceiveBuffer);
       // A datagram shorter than a header is dropped whole: it changes neither the peer word
@@ -204,7 +233,7 @@ void push_session_t::send(std::uint32_t type, std::uint32_t word) {
   auto done = socket_done_t::bind([self = session_ref_t(this)](std::int32_t, std::int32_t) {
     std::lock_guard sent(self->mutex_);
   });
-  socket_.send_to(host_.c_str(), port_, wire.data(), static_cast<std::int32_t>(wire.size()),
+  socket_.send_to(server_.text.c_str(), port_, wire.data(), static_cast<std::int32_t>(wire.size()),
                   done.get());
   sequence_.fetch_add(1);
 }

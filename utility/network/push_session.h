@@ -26,6 +26,7 @@
 
 #include "utility/network/push_header.h"
 #include "utility/network/push_message.h"
+#include "utility/network/server_address.h"
 #include "utility/network/udp_socket.h"
 #include "utility/runtime_types.h"
 
@@ -71,7 +72,9 @@ class push_session_t : public nexa::bio_base_t<push_session_t> {
   void heartbeat_step();
   void arm_timer();
   void queue_receive();
-  void received(std::int32_t error, std::int32_t bytes);
+  // sender: the datagram's source address (IPv4, host order) and port.
+  void received(std::int32_t error, std::int32_t bytes, std::uint32_t sender,
+                std::int32_t sender_port);
   // The text after the header of a datagram of size bytes in the buffer.
   std::optional<push_message_t> read_push_message(std::size_t size) const;
   // word: the sequence number for a heartbeat, else the word of the datagram answered.
@@ -86,6 +89,10 @@ class push_session_t : public nexa::bio_base_t<push_session_t> {
   std::recursive_mutex mutex_;
   std::string host_;
   std::uint16_t port_ = 0;
+  // The server's address, resolved once for host_ at the first start after init: only
+  // datagrams from it and port_ are read, and every send goes to it.
+  server_address_t server_;
+  bool resolved_ = false;
   std::string sn_;
   udp_socket_t socket_;
   push_callback_t client_;

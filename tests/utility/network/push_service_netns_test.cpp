@@ -297,4 +297,63 @@ TEST_F(PushServiceInNamespaces, CloseFromTheTimeoutCallbackUnderAFloodReturnsPro
   EXPECT_FALSE(server->receive_type(kPushHeartbeat, 300ms)) << "no heartbeat after close";
 }
 
+// Strangers that know the client's port send push messages and heartbeat answers for its serial
+// number: none is delivered or acknowledged, and their answers do not hide a server that has
+// gone quiet. The server's own message is delivered and acknowledged, to the server.
+TEST_F(PushServiceInNamespaces, OnlyTheServerIsHeard) {
+  DeviceSocket other_address(ns->device(), kStrangerIp, kServerPort);
+  DeviceSocket other_port(ns->device(), kServerIp, 0);
+  ASSERT_TRUE(other_address.ok());
+  ASSERT_TRUE(other_port.ok());
+  auto* session = this->session(40, true);
+  const auto client = start(session);
+  ASSERT_TRUE(client);
+  EXPECT_NE(ntohs(client->sin_port), kServerPort) << "the client's port is the system's choice";
+
+  const std::string ours = push_text("Spoof", "ABC123", "7");
+  std::uint32_t word = 100;
+  for (const DeviceSocket* stranger : {&other_address, &other_port}) {
+    stranger->send(*client, push_datagram(kPushMessage, ++word, "ABC123", ours));
+    stranger->send(*client, push_datagram(kPushHeartbeat, ++word, "ABC123"));
+  }
+  // From the server itself, but for no serial number.
+  server->send(*client, push_datagram(kPushMessage, ++word, "", ours));
+  server->send(*client, push_datagram(kPushMessage, 77, "ABC123",
+                                      push_text("Real", "ABC123", "2")));
+  const auto ack = server->receive_type(kPushAcknowledgement, 5s);
+  ASSERT_TRUE(ack);
+  EXPECT_EQ(+ack->first.word, 77u) << "the first acknowledgement is for the server's message";
+  EXPECT_FALSE(server->receive_type(kPushAcknowledgement, 300ms)) << "and the only one";
+  for (const DeviceSocket* stranger : {&other_address, &other_port}) {
+    EXPECT_FALSE(stranger->receive(100ms)) << "nothing goes to a stranger";
+  }
+  ASSERT_TRUE(log.wait_for([&] { return !log.messages.empty(); }, 5s));
+  {
+    std::lock_guard hold(log.lock);
+    ASSERT_EQ(log.messages.size(), 1u);
+    EXPECT_STREQ(log.messages[0].text, "Real");
+  }
+
+  // The server stays silent while a stranger answers every heartbeat: the timeout comes all the
+  // same (the step clock brings it at the eighth step).
+  const auto end = std::chrono::steady_clock::now() + 10s;
+  for (int n = 0; n < 2000 && log.timeouts() < 2 && std::chrono::steady_clock::now() < end; ++n) {
+    if (!server->receive_type(kPushHeartbeat, 500ms)) continue;
+    other_address.send(*client, push_datagram(kPushHeartbeat, 1, "ABC123"));
+    other_port.send(*client, push_datagram(kPushHeartbeat, 1, "ABC123"));
+  }
+  EXPECT_GE(log.timeouts(), 2u) << "spoofed answers do not keep the link alive";
+
+  // One answer from the server ends the reports.
+  ASSERT_TRUE(server->receive_type(kPushHeartbeat, 2s));
+  server->send(*client, push_datagram(kPushHeartbeat, 2, "ABC123"));
+  const std::uint64_t from = clock.steps.load();
+  ASSERT_TRUE(server->receive_type(kPushHeartbeat, 2s));
+  const std::size_t settled = log.timeouts();
+  for (int n = 0; n < 100 && clock.steps.load() < from + 5; ++n) {
+    server->receive_type(kPushHeartbeat, 500ms);
+  }
+  EXPECT_EQ(log.timeouts(), settled) << "the server's answer counts";
+}
+
 }  // namespace

@@ -194,7 +194,7 @@ TEST_F(PushServiceTest, TheFirstHeartbeatCarriesSequenceZeroAndTheSerialNumber) 
   EXPECT_NE(heartbeat->from.port(), server.port()) << "the client has a port of its own";
 }
 
-// The Motion / ABC123 / 2 message, under header serial numbers that do and do not belong to the
+// The Motion / ABC123 / 2 message, under header serial numbers that are and are not exactly the
 // configured ABC123: delivered and acknowledged once with its word, or dropped silently.
 TEST_F(PushServiceTest, APushMessageIsDeliveredAndAcknowledgedOnceWithItsWord) {
   PushService service;
@@ -205,8 +205,8 @@ TEST_F(PushServiceTest, APushMessageIsDeliveredAndAcknowledgedOnceWithItsWord) {
   struct Case {
     const char* header_sn;
     bool ours;
-  } const cases[] = {{"ABC123", true}, {"ABC", true}, {"", true}, {"XYZ", false},
-                     {"ABC124", false}};
+  } const cases[] = {{"ABC123", true}, {"ABC", false}, {"", false}, {"XYZ", false},
+                     {"ABC124", false}, {"ABC1234", false}};
   std::uint32_t word = 0x1000;
   std::size_t delivered = 0;
   for (const auto& c : cases) {
