@@ -1,12 +1,12 @@
 #include "utility/network/push_session.h"
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
 #include <stdexcept>
 #include <utility>
 
 #include <nexa/type_tables.h>
-#include <nexa/types/times.h>
 
 #include "utility/network/push_text.h"
 #include "utility/status_codes.h"
@@ -38,9 +38,13 @@ using socket_done_t = nexa::callback_t<void(std::int32_t, std::int32_t)>;
 using received_t =
     nexa::callback_t<void(std::int32_t, std::int32_t, std::uint32_t, std::int32_t)>;
 
-// The service gives the low 32 bits of the time value; they are taken as an unsigned count.
-std::uint64_t time_service_seconds() {
-  return static_cast<std::uint32_t>(nexa::times::now_seconds());
+// Seconds of a clock that only moves forward: the time of day may be set back or forward at
+// any moment (by hand, by a time service), and an interval measured with it would make a
+// timeout out of nothing, or hide one. Never 0, which stands for "not heard yet".
+std::uint64_t monotonic_seconds() {
+  const auto since = std::chrono::steady_clock::now().time_since_epoch();
+  return static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(since).count()) +
+         1;
 }
 
 }  // namespace
@@ -285,7 +289,7 @@ void push_session_t::wait_for_deliveries() {
 }
 
 std::uint64_t push_session_t::now() {
-  return timing_.now ? timing_.now(timing_.context) : time_service_seconds();
+  return timing_.now ? timing_.now(timing_.context) : monotonic_seconds();
 }
 
 }  // namespace utility

@@ -41,7 +41,7 @@ struct push_timing_t {
   std::uint32_t heartbeat_ms = 10000;
   // A timeout is reported when the last answer is more than this many seconds old.
   std::uint64_t timeout_seconds = 60;
-  // Seconds since 1970; null: the runtime's time service.
+  // Seconds of a clock that never steps; null: the system's monotonic clock.
   std::uint64_t (*now)(void* context) = nullptr;
   void* context = nullptr;
 };
