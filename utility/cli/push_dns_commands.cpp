@@ -14,6 +14,7 @@
 #include "utility/cli/commands.h"
 #include "utility/cli/component_slots.h"
 #include "utility/network/name_table.h"
+#include "utility/network/table_file.h"
 #include "utility/status_codes.h"
 
 namespace cli {
@@ -167,40 +168,27 @@ int dns_lookup(const output_t& output, const dns_options_t& options) {
   return kExitOk;
 }
 
-// The component has no operation that adds a name, so add writes the table file itself, in the
-// form the component saves, through a temporary file put in place in one step.
+// The component has no operation that adds a name, so add writes the table file itself: one line
+// at its end, under the lock every writer of the table takes, so that adds run at the same time
+// all get in and nothing else of the file changes.
 int dns_add(const output_t& output, const dns_options_t& options) {
   if (!plain_token(options.add_name) || !plain_token(options.add_address)) {
     fail("a name and an address are single words (no spaces or line ends)");
     return kExitUsage;
   }
-  const fs::path table_path = fs::path(options.table);
-  std::string text;
-  std::error_code error;
-  if (fs::exists(table_path, error) && !read_text(table_path, text)) {
-    return fail(options.table + ": cannot read it");
+  if (!utility::is_table_address(options.add_address)) {
+    fail(options.add_address + " is not an IPv4 or IPv6 address");
+    return kExitUsage;
   }
-  utility::name_table_t table;
-  utility::parse_name_table(text, table);
-  if (const auto known = table.find(options.add_name); known != table.end()) {
-    return fail(options.add_name + " is in the table already, with " + known->second);
-  }
-  table.emplace(options.add_name, options.add_address);
-  const std::string composed = utility::compose_name_table(table);
-  fs::path temporary = table_path;
-  temporary += ".adding";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(composed.data(), static_cast<std::streamsize>(composed.size()));
-    out.flush();
-    if (!out) {
-      fs::remove(temporary, error);
-      return fail(options.table + ": cannot write the new table");
-    }
-  }
-  if (!platform::replace_file(temporary, table_path)) {
-    fs::remove(temporary, error);
-    return fail(options.table + ": cannot replace it");
+  std::string why;
+  switch (utility::add_to_name_table(fs::path(options.table), options.add_name,
+                                     options.add_address, why)) {
+    case utility::table_add_t::known:
+      return fail(options.add_name + " is in the table already, with " + why);
+    case utility::table_add_t::failed:
+      return fail(options.table + ": " + why);
+    case utility::table_add_t::added:
+      break;
   }
   print_line(output, output.json ? json_object_t()
                                        .add("name", options.add_name)

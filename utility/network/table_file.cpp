@@ -7,7 +7,17 @@
 #include <memory>
 #include <vector>
 
+#include <utility>  // before Asio (Boost 1.74 and C++20)
+
+#include <boost/asio/ip/address.hpp>
+
 namespace utility {
+
+bool is_table_address(const std::string& text) {
+  boost::system::error_code error;
+  boost::asio::ip::make_address(text, error);
+  return !error;
+}
 
 namespace {
 

@@ -22,6 +22,9 @@ inline constexpr std::chrono::milliseconds kTableLockLimit{10000};
 // old content.
 bool save_name_table(const platform::Path& path, const name_table_t& table, std::string& why);
 
+// Whether the text is an IPv4 or IPv6 address, the only addresses a table holds.
+bool is_table_address(const std::string& text);
+
 enum class table_add_t { added, known, failed };
 
 // Appends the pair as one line, in the line ends the file uses (the saved form's for a new or

@@ -230,6 +230,23 @@ TEST(DomainNameServiceImpl, ASaveKeepsTheLinkTheModeAndLeavesPlantedNamesAlone) 
 }
 #endif
 
+// A name another writer adds while the table is open is still in the file after the save; a
+// name the table holds keeps the table's address.
+TEST(DomainNameServiceImpl, TheSaveKeepsNamesAddedMeanwhile) {
+  testsupport::TempDir dir;
+  const auto path = dir / "t.txt";
+  write_all(path, "dns10-a 10.0.0.1\r\n");
+  utility::domain_name_service_impl impl;
+  impl.open(path.string().c_str());
+  std::string why;
+  ASSERT_EQ(utility::add_to_name_table(path, "dns10-b", "10.0.0.2", why),
+            utility::table_add_t::added)
+      << why;
+  write_all(path, read_all(path) + "dns10-a 10.9.9.9\r\n");
+  impl.stop();
+  EXPECT_EQ(read_all(path), "dns10-a 10.0.0.1\r\ndns10-b 10.0.0.2\r\n");
+}
+
 TEST(DomainNameServiceImpl, LookupWithoutANameOrBufferDoesNothingAndAShortAddressIsTerminated) {
   testsupport::TempDir dir;
   write_all(dir / "t.txt", "long 10.100.100.100 short 1.2.3.4");
