@@ -14,6 +14,7 @@
 #include "utility/cli/commands.h"
 #include "utility/cli/component_slots.h"
 #include "utility/network/name_table.h"
+#include "utility/network/server_address.h"
 #include "utility/network/table_file.h"
 #include "utility/status_codes.h"
 
@@ -72,10 +73,18 @@ int run_push(const output_t& output, const push_options_t& options) {
     fail("--server " + options.server + ": expected HOST:PORT with a port from 1 to 65535");
     return kExitUsage;
   }
+  if (options.sn.empty()) {
+    fail("--sn: a serial number is needed (an empty one matches no push message)");
+    return kExitUsage;
+  }
+  // Resolved here, once and within a bounded time, so that a name that does not resolve is
+  // reported with its reason; the service gets the address itself.
+  const utility::server_address_t server = utility::resolve_server(host);
+  if (!server) return fail("push: --server " + options.server + ": " + server.failure);
   if (!plugin_ready(push::binding.uid())) return kExitFailure;
   const push::holder_t service = push::holder_t::create();
   if (!service) return fail("the push service could not be created (is wirekit.dll missing?)");
-  std::int32_t status = service.call(push::init, host.c_str(), port, options.sn.c_str());
+  std::int32_t status = service.call(push::init, server.text.c_str(), port, options.sn.c_str());
   if (status != utility::status::ok) return fail("push: init: " + status_text(status));
 
   push_events_t events;

@@ -5,8 +5,9 @@
 #include <mutex>
 #include <thread>
 
-#include <nexa/asio.h>
+#include <utility>  // before Asio (Boost 1.74 and C++20)
 
+#include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/udp.hpp>
 
 namespace utility {

@@ -323,6 +323,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "exists already"},
         bad_input_t{"missing_stream", {"record", "@/none.h264", "@/new.rkv"}, 1, "cannot read"},
         bad_input_t{"server_without_port", {"push", "--server", "localhost", "--sn", "A"}, 2, "HOST:PORT"},
+        bad_input_t{"server_not_resolving",
+                    {"push", "--server", "no-such-host.invalid:9000", "--sn", "A", "--for", "1"}, 1,
+                    "does not resolve"},
+        bad_input_t{"server_ipv6", {"push", "--server", "[::1]:9000", "--sn", "A", "--for", "1"}, 1,
+                    "IPv4 only"},
+        bad_input_t{"empty_serial", {"push", "--server", "127.0.0.1:9000", "--sn", "", "--for", "1"}, 2,
+                    "--sn"},
         bad_input_t{"missing_table", {"dns", "--table", "@/none.txt", "lookup", "x"}, 1, "no such file"}),
     [](const auto& test) { return std::string(test.param.name); });
 

@@ -186,6 +186,32 @@ TEST_F(PushServiceTest, InitRejectsMissingTextsAndPortsOutsideSixteenBits) {
   EXPECT_EQ(service.start(), utility::status::not_ready) << "a closed service stays closed";
 }
 
+// A server the socket cannot reach is refused at start, within the resolver's limit: a name
+// without an IPv4 address, an IPv6 address. A name that resolves is used by its address.
+TEST_F(PushServiceTest, StartRefusesAServerItCannotReachWithinTheResolveLimit) {
+  for (const char* host : {"no-such-host.invalid", "::1", "[::1]"}) {
+    SCOPED_TRACE(host);
+    PushService service;
+    ASSERT_EQ(service.init(host, server.port(), "ABC123"), utility::status::ok);
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_EQ(service.start(), utility::status::bad_argument);
+    EXPECT_LT(std::chrono::steady_clock::now() - before, utility::kResolveLimit + 1s);
+    EXPECT_EQ(service.start(), utility::status::bad_argument) << "and again, not started";
+  }
+  EXPECT_FALSE(server.receive(200ms)) << "nothing was sent";
+
+  PushService named;
+  ASSERT_EQ(named.init("localhost", server.port(), "ABC123"), utility::status::ok);
+  ASSERT_EQ(named.start(), utility::status::ok);
+  const auto heartbeat = server.receive_type(kPushHeartbeat);
+  ASSERT_TRUE(heartbeat);
+  auto callback = client_callback(log);
+  named.set_callback(callback.get());
+  server.send(heartbeat->from,
+              push_datagram(kPushMessage, 5, "ABC123", push_text("Named", "ABC123", "1")));
+  EXPECT_TRUE(server.receive_type(kPushAcknowledgement));
+}
+
 TEST_F(PushServiceTest, TheFirstHeartbeatCarriesSequenceZeroAndTheSerialNumber) {
   PushService service;
   const auto heartbeat = started(service);
