@@ -1,6 +1,9 @@
 // push and dns: the push service's states and messages, and the name table.
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -148,20 +151,39 @@ int dns_lookup(const output_t& output, const dns_options_t& options) {
   const fs::path table = fs::path(options.table);
   std::error_code error;
   if (!fs::is_regular_file(table, error)) return fail(options.table + ": no such file");
-  const auto size = fs::file_size(table, error);
-  if (error) return fail(options.table + ": cannot read it");
-  const fs::path copy = fs::temp_directory_path(error) /
-                        ("utility-cli-names-" + std::to_string(std::chrono::steady_clock::now()
-                                                                   .time_since_epoch()
-                                                                   .count()));
-  if (error || !fs::copy_file(table, copy, error)) return fail(options.table + ": cannot copy it");
+  const fs::path folder = fs::temp_directory_path(error);
+  if (error) return fail("no temporary folder for a working copy of the table: " + error.message());
+  const fs::path copy =
+      folder / ("utility-cli-names-" +
+                std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+  std::string text;
+  if (!read_text(table, text)) return fail(options.table + ": cannot read it");
+  // Made exclusively: a name somebody else made in the shared folder is never written through.
+  std::FILE* out = platform::create_new_file(copy);
+  bool copied = out != nullptr;
+  int reason = errno;
+  if (copied && !text.empty() && std::fwrite(text.data(), 1, text.size(), out) != text.size()) {
+    copied = false;
+    reason = errno;
+  }
+  if (out && std::fclose(out) != 0 && copied) {
+    copied = false;
+    reason = errno;
+  }
+  if (!copied) {
+    // A copy cut short (a full disk) goes too; the table itself is fine.
+    std::error_code ignored;
+    if (out) fs::remove(copy, ignored);
+    return fail("cannot make a working copy of the table in " + platform::display_text(folder) +
+                ": " + std::strerror(reason));
+  }
 
   std::string address;
   if (plugin_ready(dns::binding.uid())) {
     const dns::holder_t names = dns::holder_t::create();
     if (names) {
-      // No address is longer than the file.
-      std::vector<char> buffer(static_cast<std::size_t>(size) + 1, '\0');
+      // No address is longer than the table.
+      std::vector<char> buffer(text.size() + 1, '\0');
       names.call(dns::open, 0, copy.string().c_str());
       names.call(dns::lookup, options.lookup.c_str(), buffer.data());
       names.call(dns::stop);

@@ -2,6 +2,7 @@
 // info and play, the name table, recover, and what bad input gets. No network here.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <string>
@@ -268,6 +269,37 @@ TEST_F(UtilityCli, NameTableAddsAtTheSameTimeAllGetIn) {
   EXPECT_EQ(text.find("both 10.0.1." + loser), std::string::npos) << "a refused add is not in it";
   EXPECT_EQ(lines_of(text).size(), static_cast<std::size_t>(2 + kAdds + 1));
 }
+
+#ifndef _WIN32
+// The lookup works on a copy in the temporary folder: when that folder is full, the message
+// names the folder and its reason, not the table, and no partial copy is left there.
+TEST_F(UtilityCli, ALookupWithAFullTemporaryFolderNamesItAndLeavesNothingThere) {
+  testsupport::SmallDisk disk(dir / "tmp", "64k");
+  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (" << disk.error() << ")";
+  write_all(dir / "tmp" / "filler", std::string(60 * 1024, 'x'));
+  std::string text;
+  for (int n = 0; n < 400; ++n) text += "camera-" + std::to_string(n) + " 10.1.1." + std::to_string(n % 250) + "\r\n";
+  const fs::path table = dir / "names.txt";
+  write_all(table, text);
+
+  const char* old = std::getenv("TMPDIR");
+  const std::string kept = old ? old : "";
+  ::setenv("TMPDIR", (dir / "tmp").c_str(), 1);
+  const auto found = run_cli({"dns", "--table", table.string(), "lookup", "camera-7"});
+  if (old) {
+    ::setenv("TMPDIR", kept.c_str(), 1);
+  } else {
+    ::unsetenv("TMPDIR");
+  }
+  EXPECT_EQ(found.exit_code, 1);
+  EXPECT_NE(found.err.find((dir / "tmp").string()), std::string::npos) << found.err;
+  EXPECT_NE(found.err.find("No space left"), std::string::npos) << found.err;
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(dir / "tmp")) left.push_back(entry.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"filler"});
+  EXPECT_EQ(read_all(table), text);
+}
+#endif
 
 TEST_F(UtilityCli, HelpSucceedsOnStandardOutput) {
   const auto help = run_cli({"--help"});
