@@ -282,6 +282,9 @@ void push_session_t::deliver(std::int32_t status_value, const push_message_t* me
 void push_session_t::wait_for_deliveries() {
   const std::thread::id self = std::this_thread::get_id();
   std::unique_lock lock(delivery_lock_);
+  // A close from inside a callback does not wait: two callbacks closing at once would each wait
+  // for the other.
+  if (std::find(delivering_.begin(), delivering_.end(), self) != delivering_.end()) return;
   deliveries_ended_.wait(lock, [&] {
     return std::all_of(delivering_.begin(), delivering_.end(),
                        [&](const std::thread::id& id) { return id == self; });

@@ -81,7 +81,7 @@ class push_session_t : public nexa::bio_base_t<push_session_t> {
   void send(std::uint32_t type, std::uint32_t word);
   // Calls the client; never with mutex_ held.
   void deliver(std::int32_t status, const push_message_t* message);
-  // Waits until no other thread is calling the client.
+  // Waits until no other thread is calling the client (unless this thread is calling it).
   void wait_for_deliveries();
   std::uint64_t now();
 

@@ -297,6 +297,49 @@ TEST_F(PushServiceInNamespaces, CloseFromTheTimeoutCallbackUnderAFloodReturnsPro
   EXPECT_FALSE(server->receive_type(kPushHeartbeat, 300ms)) << "no heartbeat after close";
 }
 
+// A message callback and a timeout callback, on the socket's and the timer's threads, close the
+// session at the same time: neither waits for the other.
+TEST_F(PushServiceInNamespaces, TwoCallbacksClosingAtOnceBothReturn) {
+  auto* session = this->session(20, true);
+  std::mutex lock;
+  std::condition_variable changed;
+  bool message_in = false, timeout_in = false;
+  int returned = 0;
+  const auto meet_and_close = [&](bool& mine, const bool& other) {
+    std::unique_lock hold(lock);
+    if (mine) return;  // one call of each kind closes
+    mine = true;
+    changed.notify_all();
+    changed.wait_for(hold, 5s, [&] { return other; });
+    hold.unlock();
+    session->close();
+    hold.lock();
+    ++returned;
+    changed.notify_all();
+  };
+  auto closer = utility::push_callback_t::bind([&](std::int32_t status, push_message_t*) {
+    if (status == utility::status::ok) meet_and_close(message_in, timeout_in);
+    if (status == utility::status::no_heartbeat) meet_and_close(timeout_in, message_in);
+  });
+  session->set_callback(closer.get());
+  ASSERT_EQ(session->init(kServerIp, kServerPort, "ABC123"), utility::status::ok);
+  std::int32_t started = -1;
+  ASSERT_TRUE(in_namespace(ns->host(), [&] { started = session->start(); }));
+  ASSERT_EQ(started, utility::status::ok);
+  const auto heartbeat = server->receive_type(kPushHeartbeat, 5s);
+  ASSERT_TRUE(heartbeat);
+  server->send(heartbeat->second,
+               push_datagram(kPushMessage, 1, "ABC123", push_text("Hold", "ABC123", "1")));
+  std::unique_lock hold(lock);
+  const bool both = changed.wait_for(hold, 10s, [&] { return returned == 2; });
+  if (!both) {
+    ADD_FAILURE() << "the closing callbacks did not both return within 10 s (" << returned << ")";
+    std::fflush(stdout);
+    ns->remove();
+    std::_Exit(1);
+  }
+}
+
 // Strangers that know the client's port send push messages and heartbeat answers for its serial
 // number: none is delivered or acknowledged, and their answers do not hide a server that has
 // gone quiet. The server's own message is delivered and acknowledged, to the server.
