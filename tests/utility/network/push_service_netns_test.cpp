@@ -10,7 +10,9 @@
 #include <netinet/in.h>
 #include <poll.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -22,6 +24,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -397,6 +401,75 @@ TEST_F(PushServiceInNamespaces, OnlyTheServerIsHeard) {
     server->receive_type(kPushHeartbeat, 500ms);
   }
   EXPECT_EQ(log.timeouts(), settled) << "the server's answer counts";
+}
+
+// The host side with a name server that never answers (`ip netns exec` puts the namespace's
+// own resolv.conf in place): start gives up on the server's name within the resolver's limit,
+// where the system's resolver would keep it for its own timeouts (20 s here).
+TEST(PushServiceResolverRole, StartGivesUpOnANameWithinItsLimit) {
+  const char* role = std::getenv("RW_PUSH_ROLE");
+  if (!role || std::string(role) != "resolver") GTEST_SKIP() << "runs inside the host namespace only";
+  ASSERT_NE(_bio_load_lib_("utility.dll"), nullptr);
+  ASSERT_NE(utility::waited_type(utility::udp_socket_type), nullptr) << "wirekit did not load";
+  std::unique_ptr<utility::push_session_t, void (*)(utility::push_session_t*)> session(
+      utility::push_session_t::create(), [](utility::push_session_t* s) {
+        s->close();
+        s->release();
+      });
+  ASSERT_EQ(session->init("camera.example", kServerPort, "ABC123"), utility::status::ok);
+  const auto before = std::chrono::steady_clock::now();
+  EXPECT_EQ(session->start(), utility::status::bad_argument);
+  const auto took = std::chrono::steady_clock::now() - before;
+  EXPECT_GE(took, utility::kResolveLimit - 100ms) << "the name server was asked and kept silent";
+  EXPECT_LT(took, utility::kResolveLimit + 1s);
+}
+
+TEST_F(PushServiceInNamespaces, ANameServerThatNeverAnswersDelaysStartOnlyByTheLimit) {
+  // A name server on the device side that reads every query and answers none.
+  DeviceSocket silent(ns->device(), kServerIp, 53);
+  ASSERT_TRUE(silent.ok());
+  const std::filesystem::path etc = "/etc/netns/" + ns->host();
+  std::filesystem::create_directories(etc);
+  struct remove_t {
+    std::filesystem::path folder;
+    ~remove_t() {
+      std::error_code ignored;
+      std::filesystem::remove_all(folder, ignored);
+    }
+  } remove_etc{etc};
+  std::ofstream(etc / "resolv.conf") << "nameserver " << kServerIp << "\noptions timeout:10 attempts:2\n";
+  const std::string output = (std::filesystem::temp_directory_path() /
+                              ("rw-push-resolver-" + std::to_string(::getpid()) + ".out"))
+                                 .string();
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::setenv("RW_PUSH_ROLE", "resolver", 1);
+    if (!std::freopen(output.c_str(), "w", stdout) || !std::freopen(output.c_str(), "a", stderr)) {
+      std::_Exit(126);
+    }
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    ::execlp("ip", "ip", "netns", "exec", ns->host().c_str(), self.c_str(),
+             "--gtest_filter=PushServiceResolverRole.*", static_cast<char*>(nullptr));
+    std::_Exit(127);
+  }
+  ASSERT_GT(child, 0);
+  int status = -1;
+  const auto end = std::chrono::steady_clock::now() + 30s;
+  for (int n = 0; n < 3000; ++n) {
+    if (::waitpid(child, &status, WNOHANG) == child) break;
+    if (std::chrono::steady_clock::now() > end) {
+      ::kill(child, SIGKILL);
+      ::waitpid(child, &status, 0);
+      break;
+    }
+    std::this_thread::sleep_for(10ms);
+  }
+  std::ifstream in(output);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::filesystem::remove(output);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << text;
+  EXPECT_NE(text.find("[  PASSED  ] 1 test"), std::string::npos) << text;
+  EXPECT_TRUE(silent.receive(0ms)) << "the query reached the silent name server";
 }
 
 }  // namespace
