@@ -435,6 +435,7 @@ TEST_F(PushServiceInNamespaces, ANameServerThatNeverAnswersDelaysStartOnlyByTheL
     ~remove_t() {
       std::error_code ignored;
       std::filesystem::remove_all(folder, ignored);
+      std::filesystem::remove(folder.parent_path(), ignored);  // /etc/netns, when it is empty
     }
   } remove_etc{etc};
   std::ofstream(etc / "resolv.conf") << "nameserver " << kServerIp << "\noptions timeout:10 attempts:2\n";
