@@ -403,6 +403,28 @@ TEST_F(PushServiceTest, CloseEndsHeartbeatsAndDelivery) {
   EXPECT_EQ(log.count(), 0u);
 }
 
+// A client that ends the service from its callback: the last release (which closes) returns at
+// once, and nothing more is delivered or sent.
+TEST_F(PushServiceTest, TheLastReleaseFromTheMessageCallbackReturns) {
+  PushService service;
+  std::atomic<int> calls{0};
+  std::atomic<bool> released{false};
+  auto callback = utility::push_callback_t::bind([&](std::int32_t, push_message_t*) {
+    if (++calls > 1) return;
+    service.release();
+    released = true;
+  });
+  const auto heartbeat = started(service, callback.get());
+  ASSERT_TRUE(heartbeat);
+  for (std::uint32_t word = 1; word <= 3; ++word) {
+    server.send(heartbeat->from,
+                push_datagram(kPushMessage, word, "ABC123", push_text("Bye", "ABC123", "1")));
+  }
+  ASSERT_TRUE(nexatest::eventually([&] { return released.load(); }, 5s));
+  EXPECT_FALSE(server.receive_type(kPushAcknowledgement, 300ms)) << "nothing after the release";
+  EXPECT_EQ(calls.load(), 1);
+}
+
 // A callback that runs on a strand runs after the receive that produced its record has moved
 // on: each call must still find its own message.
 TEST_F(PushServiceTest, ACallbackOnAStrandGetsACopyOfEachRecordThatOutlivesTheReceive) {
