@@ -35,13 +35,16 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1 \
 step "nexa, conversion job, playback, socket library and device search tests with ThreadSanitizer"
 cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRW_SANITIZE=thread >/dev/null
 cmake --build build-tsan --target nexa_tests converter_job_tests utility utility_playback_tests \
-  companion_tests utility_network_tests device_search_netns_tests
+  companion_tests utility_network_tests device_search_netns_tests push_service_netns_tests \
+  push_clock_step_tests
 TSAN_OPTIONS=halt_on_error=1 build-tsan/bin/nexa_tests
 TSAN_OPTIONS=halt_on_error=1 build-tsan/bin/converter_job_tests
 TSAN_OPTIONS=halt_on_error=1 build-tsan/bin/utility_playback_tests
 TSAN_OPTIONS=halt_on_error=1 build-tsan/bin/companion_tests
 TSAN_OPTIONS=halt_on_error=1 build-tsan/bin/utility_network_tests
 TSAN_OPTIONS=halt_on_error=1 build-tsan/bin/device_search_netns_tests
+TSAN_OPTIONS=halt_on_error=1 build-tsan/bin/push_service_netns_tests
+TSAN_OPTIONS=halt_on_error=1 build-tsan/bin/push_clock_step_tests
 
 step "Fuzz targets, ${fuzz_seconds} s in all"
 ./scripts/fuzz.sh "$fuzz_seconds"

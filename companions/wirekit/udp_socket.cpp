@@ -171,7 +171,8 @@ class socket_state_t : public std::enable_shared_from_this<socket_state_t> {
         });
   }
 
-  void receive(void* buffer, std::int32_t capacity, callback_m* done) {
+  // with_sender: done also gets the sender's address and port (receive_from).
+  void receive(void* buffer, std::int32_t capacity, callback_m* done, bool with_sender = false) {
     auto callback = nexa::callback_t<void()>::retained(done);
     std::lock_guard<std::mutex> hold(lock_);
     if (shut_down_) return;
@@ -179,8 +180,8 @@ class socket_state_t : public std::enable_shared_from_this<socket_state_t> {
       if (callback) {
         const auto error = !socket_.is_open() ? asio::error::bad_descriptor
                                               : asio::error::invalid_argument;
-        post_completion([self = shared_from_this(), callback, error]() {
-          self->finish_receive(callback.get(), nullptr, error, 0);
+        post_completion([self = shared_from_this(), callback, error, with_sender]() {
+          self->finish_receive(callback.get(), nullptr, error, 0, with_sender);
         });
       }
       return;
@@ -189,9 +190,9 @@ class socket_state_t : public std::enable_shared_from_this<socket_state_t> {
     auto sender = std::make_shared<udp::endpoint>();
     socket_.async_receive_from(
         asio::buffer(buffer, static_cast<std::size_t>(capacity)), *sender,
-        bound([self = shared_from_this(), callback, sender](const boost::system::error_code& ec,
-                                                             std::size_t bytes) {
-          self->finish_receive(callback.get(), sender.get(), ec, bytes);
+        bound([self = shared_from_this(), callback, sender, with_sender](
+                  const boost::system::error_code& ec, std::size_t bytes) {
+          self->finish_receive(callback.get(), sender.get(), ec, bytes, with_sender);
         }));
   }
 
@@ -420,7 +421,8 @@ class socket_state_t : public std::enable_shared_from_this<socket_state_t> {
 
   // sender is null for a receive that failed before it was queued.
   void finish_receive(callback_m* done, const udp::endpoint* sender,
-                      const boost::system::error_code& error, std::size_t bytes) {
+                      const boost::system::error_code& error, std::size_t bytes,
+                      bool with_sender) {
     nexa::callback_t<void()> target;
     {
       std::lock_guard<std::mutex> hold(lock_);
@@ -431,6 +433,13 @@ class socket_state_t : public std::enable_shared_from_this<socket_state_t> {
     }
     delivery_t delivery(*this);
     const std::int32_t failure = error_value(error);
+    if (done && with_sender) {
+      const bool known = !failure && sender && sender->address().is_v4();
+      wirekit::deliver(target.get(), failure, failure ? 0 : static_cast<std::int32_t>(bytes),
+                       known ? sender->address().to_v4().to_uint() : std::uint32_t{0},
+                       known ? static_cast<std::int32_t>(sender->port()) : std::int32_t{0});
+      return;
+    }
     if (done) {
       wirekit::deliver(target.get(), failure, failure ? 0 : static_cast<std::int32_t>(bytes));
       return;
@@ -555,6 +564,13 @@ void attach_strand(void* s, void* strand) {
   });
 }
 
+void receive_from(void* s, void* buffer, std::int32_t capacity, callback_m* done) {
+  guarded(0, [&] {
+    state_of(s).receive(buffer, capacity, done, true);
+    return 0;
+  });
+}
+
 void shutdown(void* s) {
   guarded(0, [&] {
     state_of(s).shutdown();
@@ -578,6 +594,7 @@ socket_tables_t tables;
       u::outstanding_receives.fill(&outstanding_receives);
   tables.control.slots[WIREKIT_ATTACH_STRAND] = u::attach_strand.fill(&attach_strand);
   tables.control.slots[WIREKIT_SHUTDOWN] = u::shutdown.fill(&shutdown);
+  tables.control.slots[WIREKIT_RECEIVE_FROM] = u::receive_from.fill(&receive_from);
   nexa::register_type<udp_socket_t>(
       tables.type, WIREKIT_UDP_SOCKET_UID,
       {u::send_to.fill(&send_to), u::receive.fill(&receive),

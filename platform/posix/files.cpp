@@ -2,12 +2,15 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <thread>
 #include <vector>
 
 #include "platform/text.h"
@@ -27,6 +30,53 @@ std::FILE* create_new_file(const Path& path) {
 }
 
 std::FILE* open_for_update(const Path& path) { return std::fopen(path.c_str(), "r+b"); }
+
+std::FILE* open_for_appending(const Path& path) { return std::fopen(path.c_str(), "a+be"); }
+
+bool lock_file(std::FILE* file, std::chrono::milliseconds limit) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  for (;;) {
+    if (::flock(fileno(file), LOCK_EX | LOCK_NB) == 0) return true;
+    if (errno != EWOULDBLOCK && errno != EINTR) return false;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
+
+bool is_same_file(std::FILE* file, const Path& path) {
+  struct stat open_file {};
+  struct stat named {};
+  return ::fstat(fileno(file), &open_file) == 0 && ::stat(path.c_str(), &named) == 0 &&
+         open_file.st_dev == named.st_dev && open_file.st_ino == named.st_ino;
+}
+
+Path link_target(const Path& path) {
+  Path at = path;
+  // As many links as the system itself follows before it gives up.
+  for (int links = 0; links < 40; ++links) {
+    std::vector<char> buffer(PATH_MAX + 1);
+    const ssize_t n = ::readlink(at.c_str(), buffer.data(), buffer.size() - 1);
+    if (n < 0) return at;  // no link (or nothing there): the path itself
+    const Path next(std::string(buffer.data(), static_cast<std::size_t>(n)));
+    at = next.is_absolute() ? next : at.parent_path() / next;
+  }
+  return at;
+}
+
+bool copy_file_mode(const Path& from, std::FILE* to) {
+  struct stat old {};
+  if (::stat(from.c_str(), &old) != 0) return errno == ENOENT;
+  const int descriptor = fileno(to);
+  // The owner only where the system allows it (a superuser saving someone's file).
+  if (::fchown(descriptor, old.st_uid, old.st_gid) != 0) {
+    // Not allowed: the file stays the writer's own.
+  }
+  return ::fchmod(descriptor, old.st_mode & 07777) == 0;
+}
+
+bool flush_to_disk(std::FILE* file) {
+  return std::fflush(file) == 0 && ::fsync(fileno(file)) == 0;
+}
 
 bool truncate_file(std::FILE* file, std::int64_t size) {
   return std::fflush(file) == 0 && ::ftruncate(fileno(file), static_cast<off_t>(size)) == 0;

@@ -173,6 +173,49 @@ TEST_F(WirekitTest, AReceiveWithItsOwnCallbackReportsBytesOrTheFailure) {
   EXPECT_NE(events.done_results[4], 0) << "closing ends the pending receive with an error";
 }
 
+// receive_from tells its callback who sent the datagram, so a client can keep to one peer.
+TEST_F(WirekitTest, AReceiveFromReportsTheSendersAddressAndPort) {
+  struct From {
+    std::int32_t error, bytes;
+    std::uint32_t address;
+    std::int32_t port;
+  };
+  std::mutex lock;
+  std::condition_variable changed;
+  std::vector<From> seen;
+  auto done = nexa::callback_t<void(std::int32_t, std::int32_t, std::uint32_t, std::int32_t)>::bind(
+      [&](std::int32_t error, std::int32_t bytes, std::uint32_t address, std::int32_t port) {
+        {
+          std::lock_guard<std::mutex> hold(lock);
+          seen.push_back({error, bytes, address, port});
+        }
+        changed.notify_all();
+      });
+  char buffer[64] = {};
+  Socket a;
+  Socket b;
+  ASSERT_EQ(a.call(wirekit::udp::open_socket, "localhost", std::uint16_t{0}), 1);
+  ASSERT_EQ(b.call(wirekit::udp::open_socket, "localhost", std::uint16_t{0}), 1);
+  b.control(wirekit::udp::receive_from, static_cast<void*>(buffer), std::int32_t{64}, done.get());
+  a.send(b.port(), "hello");
+  {
+    std::unique_lock<std::mutex> hold(lock);
+    ASSERT_TRUE(changed.wait_for(hold, kPatience, [&] { return seen.size() == 1; }));
+  }
+  EXPECT_EQ(seen[0].error, 0);
+  EXPECT_EQ(seen[0].bytes, 5);
+  EXPECT_EQ(seen[0].address, 0x7F000001u);
+  EXPECT_EQ(seen[0].port, a.port());
+  EXPECT_EQ(std::string(buffer, 5), "hello");
+
+  b.control(wirekit::udp::receive_from, static_cast<void*>(buffer), std::int32_t{64}, done.get());
+  b.call(wirekit::udp::close_socket);
+  std::unique_lock<std::mutex> hold(lock);
+  ASSERT_TRUE(changed.wait_for(hold, kPatience, [&] { return seen.size() == 2; }));
+  EXPECT_NE(seen[1].error, 0) << "closing ends the pending receive with an error";
+  EXPECT_EQ(seen[1].address, 0u);
+}
+
 TEST_F(WirekitTest, NothingIsDeliveredAfterShutdownOrTheLastRelease) {
   Events events;
   Socket a;

@@ -1,6 +1,9 @@
 // push and dns: the push service's states and messages, and the name table.
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,6 +17,8 @@
 #include "utility/cli/commands.h"
 #include "utility/cli/component_slots.h"
 #include "utility/network/name_table.h"
+#include "utility/network/server_address.h"
+#include "utility/network/table_file.h"
 #include "utility/status_codes.h"
 
 namespace cli {
@@ -71,10 +76,18 @@ int run_push(const output_t& output, const push_options_t& options) {
     fail("--server " + options.server + ": expected HOST:PORT with a port from 1 to 65535");
     return kExitUsage;
   }
+  if (options.sn.empty()) {
+    fail("--sn: a serial number is needed (an empty one matches no push message)");
+    return kExitUsage;
+  }
+  // Resolved here, once and within a bounded time, so that a name that does not resolve is
+  // reported with its reason; the service gets the address itself.
+  const utility::server_address_t server = utility::resolve_server(host);
+  if (!server) return fail("push: --server " + options.server + ": " + server.failure);
   if (!plugin_ready(push::binding.uid())) return kExitFailure;
   const push::holder_t service = push::holder_t::create();
   if (!service) return fail("the push service could not be created (is wirekit.dll missing?)");
-  std::int32_t status = service.call(push::init, host.c_str(), port, options.sn.c_str());
+  std::int32_t status = service.call(push::init, server.text.c_str(), port, options.sn.c_str());
   if (status != utility::status::ok) return fail("push: init: " + status_text(status));
 
   push_events_t events;
@@ -138,20 +151,39 @@ int dns_lookup(const output_t& output, const dns_options_t& options) {
   const fs::path table = fs::path(options.table);
   std::error_code error;
   if (!fs::is_regular_file(table, error)) return fail(options.table + ": no such file");
-  const auto size = fs::file_size(table, error);
-  if (error) return fail(options.table + ": cannot read it");
-  const fs::path copy = fs::temp_directory_path(error) /
-                        ("utility-cli-names-" + std::to_string(std::chrono::steady_clock::now()
-                                                                   .time_since_epoch()
-                                                                   .count()));
-  if (error || !fs::copy_file(table, copy, error)) return fail(options.table + ": cannot copy it");
+  const fs::path folder = fs::temp_directory_path(error);
+  if (error) return fail("no temporary folder for a working copy of the table: " + error.message());
+  const fs::path copy =
+      folder / ("utility-cli-names-" +
+                std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()));
+  std::string text;
+  if (!read_text(table, text)) return fail(options.table + ": cannot read it");
+  // Made exclusively: a name somebody else made in the shared folder is never written through.
+  std::FILE* out = platform::create_new_file(copy);
+  bool copied = out != nullptr;
+  int reason = errno;
+  if (copied && !text.empty() && std::fwrite(text.data(), 1, text.size(), out) != text.size()) {
+    copied = false;
+    reason = errno;
+  }
+  if (out && std::fclose(out) != 0 && copied) {
+    copied = false;
+    reason = errno;
+  }
+  if (!copied) {
+    // A copy cut short (a full disk) goes too; the table itself is fine.
+    std::error_code ignored;
+    if (out) fs::remove(copy, ignored);
+    return fail("cannot make a working copy of the table in " + platform::display_text(folder) +
+                ": " + std::strerror(reason));
+  }
 
   std::string address;
   if (plugin_ready(dns::binding.uid())) {
     const dns::holder_t names = dns::holder_t::create();
     if (names) {
-      // No address is longer than the file.
-      std::vector<char> buffer(static_cast<std::size_t>(size) + 1, '\0');
+      // No address is longer than the table.
+      std::vector<char> buffer(text.size() + 1, '\0');
       names.call(dns::open, 0, copy.string().c_str());
       names.call(dns::lookup, options.lookup.c_str(), buffer.data());
       names.call(dns::stop);
@@ -167,40 +199,27 @@ int dns_lookup(const output_t& output, const dns_options_t& options) {
   return kExitOk;
 }
 
-// The component has no operation that adds a name, so add writes the table file itself, in the
-// form the component saves, through a temporary file put in place in one step.
+// The component has no operation that adds a name, so add writes the table file itself: one line
+// at its end, under the lock every writer of the table takes, so that adds run at the same time
+// all get in and nothing else of the file changes.
 int dns_add(const output_t& output, const dns_options_t& options) {
   if (!plain_token(options.add_name) || !plain_token(options.add_address)) {
     fail("a name and an address are single words (no spaces or line ends)");
     return kExitUsage;
   }
-  const fs::path table_path = fs::path(options.table);
-  std::string text;
-  std::error_code error;
-  if (fs::exists(table_path, error) && !read_text(table_path, text)) {
-    return fail(options.table + ": cannot read it");
+  if (!utility::is_table_address(options.add_address)) {
+    fail(options.add_address + " is not an IPv4 or IPv6 address");
+    return kExitUsage;
   }
-  utility::name_table_t table;
-  utility::parse_name_table(text, table);
-  if (const auto known = table.find(options.add_name); known != table.end()) {
-    return fail(options.add_name + " is in the table already, with " + known->second);
-  }
-  table.emplace(options.add_name, options.add_address);
-  const std::string composed = utility::compose_name_table(table);
-  fs::path temporary = table_path;
-  temporary += ".adding";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    out.write(composed.data(), static_cast<std::streamsize>(composed.size()));
-    out.flush();
-    if (!out) {
-      fs::remove(temporary, error);
-      return fail(options.table + ": cannot write the new table");
-    }
-  }
-  if (!platform::replace_file(temporary, table_path)) {
-    fs::remove(temporary, error);
-    return fail(options.table + ": cannot replace it");
+  std::string why;
+  switch (utility::add_to_name_table(fs::path(options.table), options.add_name,
+                                     options.add_address, why)) {
+    case utility::table_add_t::known:
+      return fail(options.add_name + " is in the table already, with " + why);
+    case utility::table_add_t::failed:
+      return fail(options.table + ": " + why);
+    case utility::table_add_t::added:
+      break;
   }
   print_line(output, output.json ? json_object_t()
                                        .add("name", options.add_name)

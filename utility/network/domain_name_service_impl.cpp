@@ -6,15 +6,11 @@
 #include "platform/files.h"
 #include "utility/file_path.h"
 #include "utility/file_reader.h"
-#include "utility/file_writer.h"
+#include "utility/network/table_file.h"
 
 namespace utility {
 
 namespace {
-
-// The table is written beside its file first and then renamed over it, so a crash while saving
-// leaves the old table whole.
-std::string saving_path(const std::string& path) { return path + ".saving"; }
 
 platform::Path path_of(const std::string& narrow) { return path_from_narrow(narrow.c_str()); }
 
@@ -104,18 +100,14 @@ void domain_name_service_impl::load(const std::string& path) {
 }
 
 void domain_name_service_impl::save(const std::string& path) {
-  std::string text;
+  name_table_t table;
   {
     std::lock_guard lock(lookup_lock_);
-    text = compose_name_table(table_);
+    table = table_;
   }
-  const std::string temporary = saving_path(path);
-  CFileWriter writer;
-  if (!writer.open(temporary.c_str())) return;
-  const bool written = text.empty() || writer.write(text.data(), text.size());
-  const bool closed = writer.close();
-  if (written && closed && platform::replace_file(path_of(temporary), path_of(path))) return;
-  platform::delete_file(path_of(temporary));
+  // Nothing is reported to the client; a save that fails leaves the old file whole.
+  std::string why;
+  save_name_table(path_of(path), table, why);
 }
 
 }  // namespace utility

@@ -70,8 +70,9 @@ std::string_view push_header_serial(const push_header_t& header) {
 }
 
 bool push_serial_matches(std::string_view received, std::string_view configured) {
-  const std::size_t shorter = std::min(received.size(), configured.size());
-  return received.substr(0, shorter) == configured.substr(0, shorter);
+  // The header holds at most 32 characters: a longer serial number goes out cut to them.
+  const std::string_view sent = configured.substr(0, kPushSerialSize);
+  return !sent.empty() && received == sent;
 }
 
 }  // namespace utility

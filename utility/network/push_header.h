@@ -40,8 +40,8 @@ std::optional<push_header_t> decode_push_header(const unsigned char* datagram, s
 // The header's serial number as text (at most 32 characters).
 std::string_view push_header_serial(const push_header_t& header);
 
-// Whether a received serial number belongs to the configured one: they are compared over the
-// length of the shorter, so an empty text on either side matches every serial number.
+// Whether a received serial number is the configured one (as the client sends it, cut to 32
+// characters): equal texts only, and an empty serial number matches nothing.
 bool push_serial_matches(std::string_view received, std::string_view configured);
 
 }  // namespace utility

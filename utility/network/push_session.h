@@ -6,11 +6,17 @@
 //
 // Completions of the socket and expiries of the timer hold a reference on the session, so it
 // lives until the last of them has run; close ends both.
+//
+// The client is never called with the session's lock held: a client may close the session from
+// its callback, and close waits for the socket's thread, which takes that lock.
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <mutex>
+#include <optional>
+#include <condition_variable>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nexa/bio_base.h>
@@ -20,6 +26,7 @@
 
 #include "utility/network/push_header.h"
 #include "utility/network/push_message.h"
+#include "utility/network/server_address.h"
 #include "utility/network/udp_socket.h"
 #include "utility/runtime_types.h"
 
@@ -34,7 +41,7 @@ struct push_timing_t {
   std::uint32_t heartbeat_ms = 10000;
   // A timeout is reported when the last answer is more than this many seconds old.
   std::uint64_t timeout_seconds = 60;
-  // Seconds since 1970; null: the runtime's time service.
+  // Seconds of a clock that never steps; null: the system's monotonic clock.
   std::uint64_t (*now)(void* context) = nullptr;
   void* context = nullptr;
 };
@@ -65,17 +72,27 @@ class push_session_t : public nexa::bio_base_t<push_session_t> {
   void heartbeat_step();
   void arm_timer();
   void queue_receive();
-  void received(std::int32_t error, std::int32_t bytes);
+  // sender: the datagram's source address (IPv4, host order) and port.
+  void received(std::int32_t error, std::int32_t bytes, std::uint32_t sender,
+                std::int32_t sender_port);
   // The text after the header of a datagram of size bytes in the buffer.
-  void read_push_message(std::size_t size);
-  void send(std::uint32_t type);
+  std::optional<push_message_t> read_push_message(std::size_t size) const;
+  // word: the sequence number for a heartbeat, else the word of the datagram answered.
+  void send(std::uint32_t type, std::uint32_t word);
+  // Calls the client; never with mutex_ held.
   void deliver(std::int32_t status, const push_message_t* message);
+  // Waits until no other thread is calling the client (unless this thread is calling it).
+  void wait_for_deliveries();
   std::uint64_t now();
 
   // Held by sending, receiving, the heartbeat step and the operations that change what they use.
   std::recursive_mutex mutex_;
   std::string host_;
   std::uint16_t port_ = 0;
+  // The server's address, resolved once for host_ at the first start after init: only
+  // datagrams from it and port_ are read, and every send goes to it.
+  server_address_t server_;
+  bool resolved_ = false;
   std::string sn_;
   udp_socket_t socket_;
   push_callback_t client_;
@@ -88,6 +105,10 @@ class push_session_t : public nexa::bio_base_t<push_session_t> {
   bool socket_open_ = false;
   bool receiving_ = false;  // a receive is queued and has not completed
   bool closed_ = false;
+  // The threads calling the client now, so that close can wait for them (but not for itself).
+  std::mutex delivery_lock_;
+  std::condition_variable deliveries_ended_;
+  std::vector<std::thread::id> delivering_;
   std::vector<unsigned char> buffer_ = std::vector<unsigned char>(kPushDatagramRoom);
   const push_timing_t timing_;
 };

@@ -54,6 +54,10 @@ void udp_socket_t::receive(void* buffer, std::int32_t capacity, callback_m* done
   s_.call(u::receive, buffer, capacity, done);
 }
 
+void udp_socket_t::receive_from(void* buffer, std::int32_t capacity, callback_m* done) const {
+  u::receive_from.of(control_table())(s_.get(), buffer, capacity, done);
+}
+
 void udp_socket_t::close_socket() const { s_.call(u::close_socket); }
 
 void udp_socket_t::close_and_release() {

@@ -34,6 +34,9 @@ class udp_socket_t {
   void send_to(const char* host, std::uint16_t port, const void* data, std::int32_t length,
                callback_m* done) const;
   void receive(void* buffer, std::int32_t capacity, callback_m* done = nullptr) const;
+  // done is called (extra, int32_t error, int32_t bytes, uint32_t sender IPv4 address in host
+  // order, int32_t sender port).
+  void receive_from(void* buffer, std::int32_t capacity, callback_m* done) const;
   void close_socket() const;
   // close_socket, shutdown and the release, as a server gives a socket up.
   void close_and_release();

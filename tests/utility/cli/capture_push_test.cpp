@@ -129,4 +129,43 @@ TEST(PushCommand, ShowsTheStatesAndTheMessageAndAcknowledgesIt) {
   EXPECT_EQ(lines[2], R"({"event":"stopped"})");
 }
 
+// Whatever bytes a server puts in a message, every --json line is UTF-8 JSON (read here by
+// Python's own JSON reader, strict about the encoding): what is UTF-8 stays, what is not becomes
+// U+FFFD.
+TEST(PushCommand, EveryJsonLineIsUtf8JsonWhateverBytesTheServerSends) {
+  if (std::system("python3 -c 1 >/dev/null 2>&1") != 0) GTEST_SKIP() << "no python3 here";
+  pushtest::push_server_t server;
+  clitest::run_t run;
+  std::thread cli([&] {
+    run = run_cli({"--json", "push", "--server", "127.0.0.1:" + std::to_string(server.port()),
+                   "--sn", "ABC123", "--for", "2"});
+  });
+  const auto heartbeat = server.receive_type(utility::kPushHeartbeat);
+  ASSERT_TRUE(heartbeat.has_value());
+  const std::string alerts[] = {"caf\xC3\xA9 \"q\"", "\xFF\xFE\x01", "cut \xE2\x82",
+                                "\xED\xA0\x80 \xC0\xAF \xF4\x90\x80\x80"};
+  std::uint32_t word = 50;
+  for (const auto& alert : alerts) {
+    server.send(heartbeat->from,
+                pushtest::push_datagram(utility::kPushMessage, ++word, "ABC123",
+                                        pushtest::push_text(alert, "AB\xFF", "3")));
+    ASSERT_TRUE(server.receive_type(utility::kPushAcknowledgement)) << word;
+  }
+  cli.join();
+  EXPECT_EQ(run.exit_code, 0) << run.err;
+  testsupport::TempDir dir;
+  const auto out = dir / "out.jsonl";
+  std::ofstream(out, std::ios::binary) << run.out;
+  const std::string check =
+      "python3 -c \"import json,sys\n"
+      "lines=open(sys.argv[1],encoding='utf-8',errors='strict').read().splitlines()\n"
+      "texts=[json.loads(l)['text'] for l in lines if json.loads(l)['event']=='message']\n"
+      "assert texts[0]=='caf\\u00e9 \\\"q\\\"', texts[0]\n"
+      "assert texts[1]=='\\ufffd\\ufffd\\u0001', texts[1]\n"
+      "assert texts[2].startswith('cut \\ufffd'), texts[2]\n"
+      "assert '\\ufffd' in texts[3] and len(texts)==4, texts\n"
+      "\" " + out.string();
+  EXPECT_EQ(std::system(check.c_str()), 0) << run.out;
+}
+
 }  // namespace

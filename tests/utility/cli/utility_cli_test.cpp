@@ -2,9 +2,11 @@
 // info and play, the name table, recover, and what bad input gets. No network here.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/support/file_bytes.h"
@@ -198,6 +200,107 @@ TEST_F(UtilityCli, NameTableLookupLeavesTheFileAndAddKeepsTheFirstAddress) {
                                       R"({"name":"camera3","address":"10.0.0.3"})"}));
 }
 
+// An add puts one line at the end of the table in the file's own line ends and keeps every other
+// byte; a table it cannot add to correctly, or an address that is none, is refused unchanged.
+TEST_F(UtilityCli, NameTableAddChangesOnlyWhatItAdds) {
+  struct Case {
+    const char* name;
+    std::string before;
+    std::string address;
+    int exit_code;
+    std::string after;  // the whole file afterwards
+  } const cases[] = {
+      {"comment", "# cameras\ncam1 10.0.0.1\ncam2 10.0.0.2\n", "10.0.0.3", 0,
+       "# cameras\ncam1 10.0.0.1\ncam2 10.0.0.2\ncam3 10.0.0.3\n"},
+      {"duplicates", "cam1 10.0.0.1\r\ncam1 10.0.0.1\r\n", "10.0.0.3", 0,
+       "cam1 10.0.0.1\r\ncam1 10.0.0.1\r\ncam3 10.0.0.3\r\n"},
+      {"no_last_line_end", "a 1.1.1.1\nb 2.2.2.2", "10.0.0.3", 0,
+       "a 1.1.1.1\nb 2.2.2.2\ncam3 10.0.0.3\n"},
+      {"one_line", "a 1.1.1.1", "fe80::1", 0, "a 1.1.1.1\r\ncam3 fe80::1\r\n"},
+      {"empty", "", "10.0.0.3", 0, "cam3 10.0.0.3\r\n"},
+      {"word_without_address", "# a comment\ncam1 10.0.0.1\n", "10.0.0.3", 1,
+       "# a comment\ncam1 10.0.0.1\n"},
+      {"not_an_address", "a 1.1.1.1\n", "notanaddress", 2, "a 1.1.1.1\n"},
+      {"name_and_number", "a 1.1.1.1\n", "10.0.0", 2, "a 1.1.1.1\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const fs::path table = dir / (std::string(c.name) + ".txt");
+    write_all(table, c.before);
+    const auto added = run_cli({"dns", "--table", table.string(), "add", "cam3", c.address});
+    EXPECT_EQ(added.exit_code, c.exit_code) << added.err;
+    EXPECT_EQ(read_all(table), c.after);
+    if (c.exit_code != 0) continue;
+    const auto found = run_cli({"dns", "--table", table.string(), "lookup", "cam3"});
+    EXPECT_EQ(found.out, c.address + "\n") << found.err;
+  }
+}
+
+// Adds run at the same time: every one reported added is in the file, and of two adds of one
+// name exactly one gets in, with its own address.
+TEST_F(UtilityCli, NameTableAddsAtTheSameTimeAllGetIn) {
+  const fs::path table = dir / "names.txt";
+  write_all(table, "# shared\r\nfirst 10.0.0.1\r\n");
+  constexpr int kAdds = 20;
+  std::vector<clitest::run_t> runs(kAdds + 2);
+  std::vector<std::thread> threads;
+  for (int n = 0; n < kAdds + 2; ++n) {
+    threads.emplace_back([&, n] {
+      const std::string name = n < kAdds ? "cam" + std::to_string(n) : "both";
+      runs[static_cast<std::size_t>(n)] = run_cli(
+          {"dns", "--table", table.string(), "add", name, "10.0.1." + std::to_string(n)});
+    });
+  }
+  for (auto& t : threads) t.join();
+  const std::string text = read_all(table);
+  EXPECT_EQ(text.rfind("# shared\r\nfirst 10.0.0.1\r\n", 0), 0u) << text;
+  for (int n = 0; n < kAdds; ++n) {
+    EXPECT_EQ(runs[static_cast<std::size_t>(n)].exit_code, 0) << runs[static_cast<std::size_t>(n)].err;
+    EXPECT_NE(text.find("cam" + std::to_string(n) + " 10.0.1." + std::to_string(n) + "\r\n"),
+              std::string::npos)
+        << n << " reported added, missing from\n" << text;
+  }
+  const auto& a = runs[kAdds];
+  const auto& b = runs[kAdds + 1];
+  EXPECT_EQ((a.exit_code == 0) + (b.exit_code == 0), 1) << a.err << b.err;
+  const std::string winner = a.exit_code == 0 ? std::to_string(kAdds) : std::to_string(kAdds + 1);
+  const std::string loser = a.exit_code == 0 ? std::to_string(kAdds + 1) : std::to_string(kAdds);
+  EXPECT_NE(text.find("both 10.0.1." + winner + "\r\n"), std::string::npos) << text;
+  EXPECT_EQ(text.find("both 10.0.1." + loser), std::string::npos) << "a refused add is not in it";
+  EXPECT_EQ(lines_of(text).size(), static_cast<std::size_t>(2 + kAdds + 1));
+}
+
+#ifndef _WIN32
+// The lookup works on a copy in the temporary folder: when that folder is full, the message
+// names the folder and its reason, not the table, and no partial copy is left there.
+TEST_F(UtilityCli, ALookupWithAFullTemporaryFolderNamesItAndLeavesNothingThere) {
+  testsupport::SmallDisk disk(dir / "tmp", "64k");
+  if (!disk.mounted()) GTEST_SKIP() << "cannot mount a tmpfs here (" << disk.error() << ")";
+  write_all(dir / "tmp" / "filler", std::string(60 * 1024, 'x'));
+  std::string text;
+  for (int n = 0; n < 400; ++n) text += "camera-" + std::to_string(n) + " 10.1.1." + std::to_string(n % 250) + "\r\n";
+  const fs::path table = dir / "names.txt";
+  write_all(table, text);
+
+  const char* old = std::getenv("TMPDIR");
+  const std::string kept = old ? old : "";
+  ::setenv("TMPDIR", (dir / "tmp").c_str(), 1);
+  const auto found = run_cli({"dns", "--table", table.string(), "lookup", "camera-7"});
+  if (old) {
+    ::setenv("TMPDIR", kept.c_str(), 1);
+  } else {
+    ::unsetenv("TMPDIR");
+  }
+  EXPECT_EQ(found.exit_code, 1);
+  EXPECT_NE(found.err.find((dir / "tmp").string()), std::string::npos) << found.err;
+  EXPECT_NE(found.err.find("No space left"), std::string::npos) << found.err;
+  std::vector<std::string> left;
+  for (const auto& entry : fs::directory_iterator(dir / "tmp")) left.push_back(entry.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"filler"});
+  EXPECT_EQ(read_all(table), text);
+}
+#endif
+
 TEST_F(UtilityCli, HelpSucceedsOnStandardOutput) {
   const auto help = run_cli({"--help"});
   EXPECT_EQ(help.exit_code, 0);
@@ -252,6 +355,13 @@ INSTANTIATE_TEST_SUITE_P(
                     "exists already"},
         bad_input_t{"missing_stream", {"record", "@/none.h264", "@/new.rkv"}, 1, "cannot read"},
         bad_input_t{"server_without_port", {"push", "--server", "localhost", "--sn", "A"}, 2, "HOST:PORT"},
+        bad_input_t{"server_not_resolving",
+                    {"push", "--server", "no-such-host.invalid:9000", "--sn", "A", "--for", "1"}, 1,
+                    "does not resolve"},
+        bad_input_t{"server_ipv6", {"push", "--server", "[::1]:9000", "--sn", "A", "--for", "1"}, 1,
+                    "IPv4 only"},
+        bad_input_t{"empty_serial", {"push", "--server", "127.0.0.1:9000", "--sn", "", "--for", "1"}, 2,
+                    "--sn"},
         bad_input_t{"missing_table", {"dns", "--table", "@/none.txt", "lookup", "x"}, 1, "no such file"}),
     [](const auto& test) { return std::string(test.param.name); });
 

@@ -1,6 +1,10 @@
 // The name service as a host meets it: the plug-in loaded through nexa, its objects sharing the
 // process's one table. Each test works with names of its own, since the table outlives the
 // objects (and the tests may share a process).
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -15,8 +19,10 @@
 
 #include "tests/support/file_bytes.h"
 #include "tests/nexa/service_test_support.h"
+#include "tests/support/small_disk.h"
 #include "tests/support/temp_dir.h"
 #include "utility/network/domain_name_service_impl.h"
+#include "utility/network/table_file.h"
 
 namespace {
 
@@ -163,18 +169,82 @@ TEST_F(DomainNameService, AMissingFileGivesAnEmptyTableAndStopCreatesIt) {
   EXPECT_TRUE(std::filesystem::exists(table("new.txt")));
 }
 
-// The old table is replaced only by a complete new one: when the new file cannot be written,
-// the old file keeps every byte.
+#ifndef _WIN32
+// The old table is replaced only by a complete new one: when the new file cannot be written
+// (the disk is full), the old file keeps every byte and nothing is left beside it.
 TEST(DomainNameServiceImpl, ASaveThatCannotBeWrittenLeavesTheOldFileWhole) {
   testsupport::TempDir dir;
+  testsupport::SmallDisk disk(dir / "disk", "64k");
+  if (!disk.mounted()) GTEST_SKIP() << "no small disk here: " << disk.error();
+  const auto path = dir / "disk" / "t.txt";
+  write_all(path, "dns8-a 10.0.0.1\r\nkept as it was\r\n");
+  write_all(dir / "disk" / "filler", std::string(56 * 1024, 'x'));
+  utility::name_table_t table;
+  for (int n = 0; n < 2000; ++n) table.emplace("dns8-" + std::to_string(n), "10.8.8.8");
+
+  std::string why;
+  EXPECT_FALSE(utility::save_name_table(path, table, why)) << "more than the disk holds";
+  EXPECT_FALSE(why.empty());
+  EXPECT_EQ(read_all(path), "dns8-a 10.0.0.1\r\nkept as it was\r\n");
+  for (const auto& entry : std::filesystem::directory_iterator(dir / "disk")) {
+    const std::string name = entry.path().filename().string();
+    EXPECT_TRUE(name == "t.txt" || name == "filler") << name << " left behind";
+  }
+}
+
+// What the user made of the table file stays: a link stays a link and the file it points to gets
+// the save, the permission bits stay, and a link planted where a careless writer would put its
+// temporary file is neither followed nor replaced.
+TEST(DomainNameServiceImpl, ASaveKeepsTheLinkTheModeAndLeavesPlantedNamesAlone) {
+  testsupport::TempDir dir;
+  std::filesystem::create_directory(dir / "real");
+  const auto target = dir / "real" / "t.txt";
+  const auto link = dir / "t.txt";
+  write_all(target, "dns9-a 10.0.0.1\r\n");
+  ::chmod(target.c_str(), 0600);
+  std::filesystem::create_symlink("real/t.txt", link);
+  const auto victim = dir / "victim";
+  write_all(victim, "precious");
+  std::filesystem::create_symlink(victim, dir / "t.txt.saving");
+  std::filesystem::create_symlink(victim, dir / "real" / "t.txt.saving");
+
+  utility::domain_name_service_impl impl;
+  impl.open(link.string().c_str());
+  impl.stop();
+
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(std::filesystem::read_symlink(link), "real/t.txt");
+  EXPECT_EQ(read_all(target), "dns9-a 10.0.0.1\r\n");
+  struct stat saved {};
+  ASSERT_EQ(::stat(target.c_str(), &saved), 0);
+  EXPECT_EQ(saved.st_mode & 07777, 0600u);
+  EXPECT_EQ(read_all(victim), "precious");
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "t.txt.saving"));
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / "real" / "t.txt.saving"));
+  std::size_t files = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(dir / "real")) {
+    (void)entry;
+    ++files;
+  }
+  EXPECT_EQ(files, 2u) << "the table and the planted link, nothing left beside them";
+}
+#endif
+
+// A name another writer adds while the table is open is still in the file after the save; a
+// name the table holds keeps the table's address.
+TEST(DomainNameServiceImpl, TheSaveKeepsNamesAddedMeanwhile) {
+  testsupport::TempDir dir;
   const auto path = dir / "t.txt";
-  write_all(path, "dns8-a 10.0.0.1\r\n");
-  std::filesystem::create_directory(dir / "t.txt.saving");  // the new file cannot be made
+  write_all(path, "dns10-a 10.0.0.1\r\n");
   utility::domain_name_service_impl impl;
   impl.open(path.string().c_str());
-  write_all(path, "dns8-a 10.0.0.1\r\nkept as it was\r\n");
+  std::string why;
+  ASSERT_EQ(utility::add_to_name_table(path, "dns10-b", "10.0.0.2", why),
+            utility::table_add_t::added)
+      << why;
+  write_all(path, read_all(path) + "dns10-a 10.9.9.9\r\n");
   impl.stop();
-  EXPECT_EQ(read_all(path), "dns8-a 10.0.0.1\r\nkept as it was\r\n");
+  EXPECT_EQ(read_all(path), "dns10-a 10.0.0.1\r\ndns10-b 10.0.0.2\r\n");
 }
 
 TEST(DomainNameServiceImpl, LookupWithoutANameOrBufferDoesNothingAndAShortAddressIsTerminated) {

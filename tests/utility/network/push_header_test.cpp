@@ -51,15 +51,19 @@ TEST(PushHeader, ASerialNumberOfThirtyTwoOrMoreCharactersFillsTheFieldWithoutTer
   EXPECT_EQ(wire[40], 0);  // the length follows; nothing spilled into it
 }
 
-TEST(PushSerialMatch, ComparesOverTheShorterText) {
+// A prefix is another device, and an empty serial number is nobody's.
+TEST(PushSerialMatch, OnlyTheSameNonEmptyTextMatches) {
+  const std::string long_serial(40, 'Z');
+  const std::string sent_serial(32, 'Z');
   struct Case {
     const char* received;
     const char* configured;
     bool matches;
   } const cases[] = {
-      {"ABC123", "ABC123", true}, {"ABC", "ABC123", true},  {"ABC123", "ABC", true},
-      {"", "ABC123", true},       {"ABC123", "", true},     {"ABD", "ABC123", false},
-      {"XBC123", "ABC123", false}, {"abc123", "ABC123", false},
+      {"ABC123", "ABC123", true},  {"ABC", "ABC123", false},    {"ABC123", "ABC", false},
+      {"", "ABC123", false},       {"ABC123", "", false},       {"", "", false},
+      {"ABD", "ABC123", false},    {"XBC123", "ABC123", false}, {"abc123", "ABC123", false},
+      {sent_serial.c_str(), long_serial.c_str(), true},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(utility::push_serial_matches(c.received, c.configured), c.matches)

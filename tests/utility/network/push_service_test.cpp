@@ -186,6 +186,32 @@ TEST_F(PushServiceTest, InitRejectsMissingTextsAndPortsOutsideSixteenBits) {
   EXPECT_EQ(service.start(), utility::status::not_ready) << "a closed service stays closed";
 }
 
+// A server the socket cannot reach is refused at start, within the resolver's limit: a name
+// without an IPv4 address, an IPv6 address. A name that resolves is used by its address.
+TEST_F(PushServiceTest, StartRefusesAServerItCannotReachWithinTheResolveLimit) {
+  for (const char* host : {"no-such-host.invalid", "::1", "[::1]"}) {
+    SCOPED_TRACE(host);
+    PushService service;
+    ASSERT_EQ(service.init(host, server.port(), "ABC123"), utility::status::ok);
+    const auto before = std::chrono::steady_clock::now();
+    EXPECT_EQ(service.start(), utility::status::bad_argument);
+    EXPECT_LT(std::chrono::steady_clock::now() - before, utility::kResolveLimit + 1s);
+    EXPECT_EQ(service.start(), utility::status::bad_argument) << "and again, not started";
+  }
+  EXPECT_FALSE(server.receive(200ms)) << "nothing was sent";
+
+  PushService named;
+  ASSERT_EQ(named.init("localhost", server.port(), "ABC123"), utility::status::ok);
+  ASSERT_EQ(named.start(), utility::status::ok);
+  const auto heartbeat = server.receive_type(kPushHeartbeat);
+  ASSERT_TRUE(heartbeat);
+  auto callback = client_callback(log);
+  named.set_callback(callback.get());
+  server.send(heartbeat->from,
+              push_datagram(kPushMessage, 5, "ABC123", push_text("Named", "ABC123", "1")));
+  EXPECT_TRUE(server.receive_type(kPushAcknowledgement));
+}
+
 TEST_F(PushServiceTest, TheFirstHeartbeatCarriesSequenceZeroAndTheSerialNumber) {
   PushService service;
   const auto heartbeat = started(service);
@@ -194,7 +220,7 @@ TEST_F(PushServiceTest, TheFirstHeartbeatCarriesSequenceZeroAndTheSerialNumber) 
   EXPECT_NE(heartbeat->from.port(), server.port()) << "the client has a port of its own";
 }
 
-// The Motion / ABC123 / 2 message, under header serial numbers that do and do not belong to the
+// The Motion / ABC123 / 2 message, under header serial numbers that are and are not exactly the
 // configured ABC123: delivered and acknowledged once with its word, or dropped silently.
 TEST_F(PushServiceTest, APushMessageIsDeliveredAndAcknowledgedOnceWithItsWord) {
   PushService service;
@@ -205,8 +231,8 @@ TEST_F(PushServiceTest, APushMessageIsDeliveredAndAcknowledgedOnceWithItsWord) {
   struct Case {
     const char* header_sn;
     bool ours;
-  } const cases[] = {{"ABC123", true}, {"ABC", true}, {"", true}, {"XYZ", false},
-                     {"ABC124", false}};
+  } const cases[] = {{"ABC123", true}, {"ABC", false}, {"", false}, {"XYZ", false},
+                     {"ABC124", false}, {"ABC1234", false}};
   std::uint32_t word = 0x1000;
   std::size_t delivered = 0;
   for (const auto& c : cases) {
@@ -375,6 +401,28 @@ TEST_F(PushServiceTest, CloseEndsHeartbeatsAndDelivery) {
               push_datagram(kPushMessage, 3, "ABC123", push_text("Late", "ABC123", "1")));
   EXPECT_FALSE(server.receive(300ms));
   EXPECT_EQ(log.count(), 0u);
+}
+
+// A client that ends the service from its callback: the last release (which closes) returns at
+// once, and nothing more is delivered or sent.
+TEST_F(PushServiceTest, TheLastReleaseFromTheMessageCallbackReturns) {
+  PushService service;
+  std::atomic<int> calls{0};
+  std::atomic<bool> released{false};
+  auto callback = utility::push_callback_t::bind([&](std::int32_t, push_message_t*) {
+    if (++calls > 1) return;
+    service.release();
+    released = true;
+  });
+  const auto heartbeat = started(service, callback.get());
+  ASSERT_TRUE(heartbeat);
+  for (std::uint32_t word = 1; word <= 3; ++word) {
+    server.send(heartbeat->from,
+                push_datagram(kPushMessage, word, "ABC123", push_text("Bye", "ABC123", "1")));
+  }
+  ASSERT_TRUE(nexatest::eventually([&] { return released.load(); }, 5s));
+  EXPECT_FALSE(server.receive_type(kPushAcknowledgement, 300ms)) << "nothing after the release";
+  EXPECT_EQ(calls.load(), 1);
 }
 
 // A callback that runs on a strand runs after the receive that produced its record has moved

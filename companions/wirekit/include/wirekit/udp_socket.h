@@ -67,7 +67,12 @@ enum wirekit_control_slot {
   /* void shutdown(s): closes the socket and drops the handlers and the strand; no further
    * events. */
   WIREKIT_SHUTDOWN = 3,
-  WIREKIT_CONTROL_SLOT_COUNT = 4
+  /* void receive_from(s, void* buf, int32_t cap, callback_m* done): as receive with done, and
+   * done tells who sent the datagram: done(extra, int32_t error, int32_t bytes, uint32_t
+   * sender_ipv4, int32_t sender_port), the address in host byte order (0 and 0 for a failure).
+   * For a client that must accept datagrams from one peer only. */
+  WIREKIT_RECEIVE_FROM = 4,
+  WIREKIT_CONTROL_SLOT_COUNT = 5
 };
 
 #ifdef __cplusplus
@@ -97,5 +102,7 @@ inline constexpr slot_t<WIREKIT_LOCAL_PORT, uint16_t(void*)> local_port{};
 inline constexpr slot_t<WIREKIT_OUTSTANDING_RECEIVES, int32_t(void*)> outstanding_receives{};
 inline constexpr slot_t<WIREKIT_ATTACH_STRAND, void(void*, void*)> attach_strand{};
 inline constexpr slot_t<WIREKIT_SHUTDOWN, void(void*)> shutdown{};
+inline constexpr slot_t<WIREKIT_RECEIVE_FROM, void(void*, void*, int32_t, callback_m*)>
+    receive_from{};
 }  // namespace wirekit::udp
 #endif
