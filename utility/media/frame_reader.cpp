@@ -55,6 +55,8 @@ raw_head_t frame_reader_t::decode(const std::uint8_t* bytes) const {
     head.time = load_le<std::uint64_t>(bytes + 4);
     head.length = load_le<std::uint32_t>(bytes + 12);
   }
+  // Times on the header's clock count from the start time (a time before it, from 0).
+  if (time_origin_ != 0) head.time = head.time > time_origin_ ? head.time - time_origin_ : 0;
   return head;
 }
 
@@ -94,7 +96,19 @@ std::int32_t frame_reader_t::open_common(const char* path, playback_file_info* i
 std::int32_t frame_reader_t::finish_open() {
   window_.set_data_area(&file_, data_start_, data_start_ + data_length_);
   window_.fill(data_start_);
-  has_first_head_ = window_.peek(first_head_, rules_.head_size, 0);
+  // The first-frame time is that of the first record that counts, also when records of other
+  // kinds (audio, say) come before it: their times are on the same clock, and a recording
+  // whose first record is audio would otherwise keep its times absolute.
+  playback_frame_info_ record{};
+  for (int k = 0; k < kFirstFrameSearch && next_record(&record, false, nullptr); ++k) {
+    if (rules_.counts_as_first(static_cast<std::uint32_t>(record.type))) {
+      has_first_frame_ = true;
+      found_first_time_ = record.time;
+      break;
+    }
+  }
+  window_.fill(data_start_);
+  last_record_start_ = -1;
   return status::ok;
 }
 
@@ -108,6 +122,13 @@ bool frame_reader_t::read_file_at(std::int64_t offset, void* buffer, std::size_t
   file_.seek(0, offset);
   std::size_t count = 0;
   return file_.read(buffer, n, count) && count == n;
+}
+
+bool frame_reader_t::read_head_at(std::int64_t offset, raw_head_t& head) {
+  std::uint8_t bytes[16];
+  if (!read_file_at(offset, bytes, rules_.head_size)) return false;
+  head = decode(bytes);
+  return true;
 }
 
 void frame_reader_t::apply_end_trailer() {
@@ -190,6 +211,7 @@ bool frame_reader_t::next_record(playback_frame_info_* record, bool with_payload
   const std::size_t h = rules_.head_size;
   std::uint8_t bytes[16];
   for (;;) {
+    const std::int64_t start = window_.offset();
     if (!window_.read(bytes, h)) return false;
     const raw_head_t head = decode(bytes);
     record->type = static_cast<std::int32_t>(head.type);
@@ -198,13 +220,14 @@ bool frame_reader_t::next_record(playback_frame_info_* record, bool with_payload
     record->data = nullptr;
     record->display = 1;
     if (record->length <= 0) return false;
-    if (limit && head.time >= *limit) return false;
+    if (limit && head.time > *limit) return false;
     const std::int64_t size = payload_size(head.length);
     // A length running past the data is a damaged record like one of an unknown type.
     if (rules_.valid_forward(head.type) && size <= window_.data_end() - window_.offset()) {
       if (!take_payload(record, with_payload, size)) return false;
       record->type = rules_.reported_type(head.type);
       if (first_time_open_) first_frame_time_ = head.time;
+      last_record_start_ = start;
       return true;
     }
     if (!resync_forward()) return false;
@@ -230,6 +253,7 @@ bool frame_reader_t::read_prev(playback_frame_info_* record, bool with_payload) 
       if (!window_.move(h)) return false;  // on to the search from this marker
       continue;
     }
+    const std::int64_t start = window_.offset();
     if (!window_.move(h) || !take_payload(record, with_payload, size)) return false;
     if (!window_.move(-(h + size))) {
       if (record->data) mem_free(record->data);
@@ -238,6 +262,7 @@ bool frame_reader_t::read_prev(playback_frame_info_* record, bool with_payload) 
     }
     record->type = rules_.reported_type(head.type);
     if (first_time_open_) first_frame_time_ = head.time;
+    last_record_start_ = start;
     return true;
   }
 }
@@ -248,9 +273,8 @@ bool frame_reader_t::read_next(playback_frame_info_* record, bool with_payload) 
 
 std::uint64_t frame_reader_t::first_frame_time() {
   if (first_time_open_ && window_.loaded()) {
-    const raw_head_t head = has_first_head_ ? decode(first_head_) : raw_head_t{};
-    if (has_first_head_ && rules_.counts_as_first(head.type) && head.length != 0) {
-      first_frame_time_ = head.time;
+    if (has_first_frame_) {
+      first_frame_time_ = found_first_time_;
       first_time_open_ = false;
     } else {
       first_frame_time_ = 0;

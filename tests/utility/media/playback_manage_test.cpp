@@ -177,14 +177,51 @@ TEST(ReadEnds, AtALengthThatIsNegativeAsASignedNumber) {
   }
 }
 
-TEST(ReadEnds, VersionThreeStopsAtTheFrameAtTheEndTime) {
+// The frame at the end time is the recording's last: it is read, and what lies after it not.
+TEST(ReadEnds, VersionThreeEndsWithTheFrameAtTheEndTime) {
   RecordingFolder folder;
   RecordingPlan plan = plan_of(3, frames_of({1, 0, 0, 0}));
   plan.end_ms = plan.start_ms + 80;  // the third frame's time
   const opened_t opened = open_recording(folder.write(plan));
   ASSERT_NE(opened.reader, nullptr);
   EXPECT_EQ(opened.info.duration, 80u);
-  EXPECT_EQ(read_all(*opened.reader, 3, true).size(), 2u);
+  const auto read = read_all(*opened.reader, 3, true);
+  ASSERT_EQ(read.size(), 3u);
+  EXPECT_EQ(read.back().time, 80u);
+}
+
+// One picture makes a recording of length 0 (its end time is its start time): it opens and
+// plays its picture. A recording that was never closed (zero times) stays refused.
+TEST(ReadEnds, AOnePictureRecordingPlaysItsPicture) {
+  RecordingFolder folder;
+  RecordingPlan plan = plan_of(3, frames_of({1}));
+  plan.end_ms = plan.start_ms;
+  const opened_t opened = open_recording(folder.write(plan));
+  ASSERT_NE(opened.reader, nullptr) << std::hex << opened.error;
+  EXPECT_EQ(opened.info.duration, 0u);
+  EXPECT_EQ(read_all(*opened.reader, 3, true).size(), 1u);
+  ASSERT_TRUE(opened.reader->seek_percent(50));
+  EXPECT_EQ(read_all(*opened.reader, 3, true).size(), 1u);
+
+  plan.start_ms = plan.end_ms = 0;
+  const opened_t never_closed = open_recording(folder.write(plan, "open.rkv"));
+  EXPECT_EQ(never_closed.reader, nullptr);
+  EXPECT_EQ(never_closed.error, status::not_a_recording);
+}
+
+// Some writers store version 3 frame times on the header's clock: they count from the start
+// time, as the recorder's do.
+TEST(ReadEnds, VersionThreeTimesOnTheHeadersClockCountFromTheStart) {
+  RecordingFolder folder;
+  auto frames = frames_of({1, 0, 0, 0, 5, 0});
+  RecordingPlan plan = plan_of(3, frames);
+  for (auto& frame : plan.frames) frame.timestamp += plan.start_ms;
+  const opened_t opened = open_recording(folder.write(plan));
+  ASSERT_NE(opened.reader, nullptr);
+  EXPECT_EQ(opened.reader->first_frame_time(), 0u);
+  const auto read = read_all(*opened.reader, 3, true);
+  ASSERT_EQ(read.size(), frames.size());
+  for (std::size_t k = 0; k < read.size(); ++k) EXPECT_EQ(read[k].time, frames[k].timestamp);
 }
 
 // The record that a truncated file cuts short is not handed out, and nothing past the end
@@ -366,7 +403,7 @@ class IndexSeek : public testing::Test {
  protected:
   void SetUp() override {
     std::vector<std::uint32_t> types;
-    for (int k = 0; k <= 250; ++k) types.push_back(k % 25 == 0 ? 0 : 1);
+    for (int k = 0; k <= 250; ++k) types.push_back(k % 25 == 0 ? 1 : 0);
     frames_ = frames_of(types);
     RecordingPlan plan = plan_of(3, frames_);
     plan.end_ms = plan.start_ms + 10000;
