@@ -9,6 +9,7 @@
 
 #include "rkv/end_trailer.h"
 #include "rkv/format.h"
+#include "utility/media/picture_rules.h"
 #include "utility/status_codes.h"
 
 namespace utility {
@@ -289,7 +290,9 @@ bool frame_reader_t::seek_by_proportion(double percent) {
       data_start_ + static_cast<std::int64_t>(std::trunc(static_cast<double>(data_length_) *
                                                          percent / 100.0));
   window_.fill(offset);
-  align_to_frame();
+  // Without a pair of pictures before the spot the position could be anywhere inside a
+  // payload: the recording starts over at its first record instead.
+  if (!align_to_frame()) window_.fill(data_start_);
   return true;
 }
 
@@ -300,16 +303,24 @@ bool frame_reader_t::align_on_video_pair() {
     if (!search_marker_backward()) return false;
     if (!window_.peek(bytes, rules_.head_size, -h)) return false;
     const raw_head_t head = decode(bytes);
-    const bool video = head.type == 0 || head.type == 1;
-    if (!video || static_cast<std::int64_t>(head.length) + h >= data_length_) continue;
-    // Look ahead in the file itself: is the record after this one a video frame too?
+    const bool video = is_picture(1, static_cast<std::int32_t>(head.type));
+    // Look ahead in the file itself: is the record after this one a video frame too? A header
+    // that is not a record's (the bytes before a start code inside a payload: every NAL unit
+    // of an access unit has one) may point anywhere; it is passed over like any other.
     const std::int64_t next = window_.offset() + h + head.length;
-    if (next + h > window_.data_end() ||
-        !read_file_at(next, bytes, rules_.head_size)) {
-      return false;
+    if (video && static_cast<std::int64_t>(head.length) + h < data_length_ &&
+        next <= window_.data_end()) {
+      // The last record of the data has no record after it to look at: the search ends there.
+      if (next == window_.data_end()) return true;
+      raw_head_t following;
+      if (next + h <= window_.data_end() && read_head_at(next, following) &&
+          is_picture(1, static_cast<std::int32_t>(following.type))) {
+        return true;
+      }
     }
-    const raw_head_t following = decode(bytes);
-    if (following.type == 0 || following.type == 1) return true;
+    // On from this marker, not from the header before it: the record's own marker may lie in
+    // those h bytes.
+    if (!window_.move(h)) return false;
   }
 }
 

@@ -49,6 +49,8 @@ class frame_reader_t : public playback_manage_t {
   // Last record's time minus first record's time; false when no such pair is found.
   bool scan_duration(std::uint64_t& duration);
   bool seek_by_proportion(double percent);
+  // Back to the last record of a picture (codes 0 to 2, 32 to 34) that another picture's
+  // record follows.
   bool align_on_video_pair();
 
   // Frame reading; a limit makes records at or after that time end the reading.

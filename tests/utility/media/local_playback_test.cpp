@@ -469,6 +469,32 @@ TEST_P(Steps, ShowTheNextAndThePreviousPictureFromTheirKeyPicture) {
   EXPECT_EQ(log_.frames()[0].time, 240u);
 }
 
+// A version 1 recording may begin with an audio record; the times of all its frames still
+// count from the first frame, so progress stays within 0 to 100 % and seeks land where asked.
+TEST_F(LocalPlayback, AVersionOneRecordingThatStartsWithAudioCountsFromItsFirstFrame) {
+  std::vector<FramePlan> frames{{5, 1'000'000, rkvtools::make_payload(9, 1), {}}};
+  for (std::uint64_t k = 0; k < 100; ++k) {
+    frames.push_back({k % 25 == 0 ? 0u : 1u, 1'000'000 + k * 40,
+                      h264_unit(k % 25 == 0, 40, static_cast<std::uint8_t>(k)), {}});
+  }
+  RecordingPlan plan = plan_of(1, frames);
+  plan.duration_seconds = 4;
+  player_t player;
+  ASSERT_EQ(player.open(folder_.write(plan), kPull), status::ok);
+  const auto pulled = pull_all(player);
+  ASSERT_EQ(pulled.size(), frames.size());
+  EXPECT_EQ(pulled.front().time, 0u);
+  EXPECT_EQ(pulled.back().time, 99u * 40);
+  EXPECT_NEAR(player.get_progress(), 3960.0 * 100 / 4000, 1e-9);
+  player.seek(60);
+  EXPECT_NEAR(player.get_progress(), 2000.0 * 100 / 4000, 1e-9);
+  playback_frame_info_ record{};
+  ASSERT_TRUE(player.read_frame(&record));
+  EXPECT_EQ(record.time, 2000u);
+  mem_free(record.data);
+  EXPECT_EQ(player.close(), status::ok);
+}
+
 // A client may call the player from its step callback: close is refused there (the list being
 // delivered must outlive the call), seeks and steps are ignored, and all works afterwards.
 TEST_F(LocalPlayback, CallsFromAStepCallbackAreRefusedAndHarmless) {

@@ -495,4 +495,35 @@ TEST_P(Align, LandsOnTheLastVideoRecordBeforeThatAVideoRecordFollows) {
   EXPECT_EQ(opened.reader->position(), header);
 }
 
+// Access units as encoders write them: a delimiter, then more NAL units, each behind its own
+// start code, so a start code follows a few bytes after the record's own. H.265 pictures carry
+// the codes 32 and 33. The seek still lands on a record start, and reading goes on from there.
+TEST_P(Align, FindsRecordsWhosePayloadsHoldMoreStartCodes) {
+  const int version = GetParam();
+  for (const std::uint32_t base : {0u, 32u}) {
+    SCOPED_TRACE(base);
+    RecordingFolder folder;
+    std::vector<FramePlan> frames;
+    for (std::size_t k = 0; k < 40; ++k) {
+      Bytes payload = rkvtools::make_payload(600, static_cast<std::uint8_t>(k));
+      const std::uint8_t unit_start[] = {0, 0, 0, 1, 0x09, 0x10, 0, 0, 0, 1, 0x67};
+      std::copy(std::begin(unit_start), std::end(unit_start), payload.begin());
+      frames.push_back({base + (k % 10 == 0 ? 0u : 1u), 1000 + k * 40, payload, {}});
+    }
+    const opened_t opened = open_recording(folder.write(plan_of(version, frames)));
+    ASSERT_NE(opened.reader, nullptr);
+    const std::int64_t header = version == 1 ? 256 : 224;
+    const std::int64_t record = (version == 1 ? 12 : 16) + 600;
+    for (const double percent : {10.0, 50.0, 95.0}) {
+      SCOPED_TRACE(percent);
+      ASSERT_TRUE(opened.reader->seek_percent(percent));
+      EXPECT_EQ((opened.reader->position() - header) % record, 0);
+      EXPECT_GT(opened.reader->position(), header);
+      playback_frame_info_ frame{};
+      ASSERT_TRUE(opened.reader->read_next(&frame, false));
+      EXPECT_EQ(frame.time, 1000 + static_cast<std::uint64_t>((opened.reader->position() - header) / record - 1) * 40);
+    }
+  }
+}
+
 }  // namespace
