@@ -16,13 +16,6 @@
 namespace cli {
 namespace {
 
-// Version 3 players report every picture as type 0 or 1 (other frames as 2); versions 1 and 2
-// hand out the stored codes, where 2 is a picture too and 32 to 34 are H.265 pictures.
-bool is_picture(std::int32_t version, std::int32_t type) {
-  if (version == 3) return type == 0 || type == 1;
-  return (type >= 0 && type <= 2) || (type >= 32 && type <= 34);
-}
-
 // The playback thread keeps the payloads of types 0 and 1; the others pass to the client.
 bool payload_passes_to_client(std::int32_t type) { return type != 0 && type != 1; }
 

@@ -13,6 +13,8 @@
 #include "tests/support/file_bytes.h"
 #include "tests/support/run_program.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/tool_folder.h"
+#include "platform/text.h"
 #include "tests/utility/cli/cli_runner.h"
 #include "tests/utility/network/push_server.h"
 #include "utility/network/push_header.h"
@@ -103,6 +105,55 @@ TEST_F(CaptureTest, RefusesATimePastTheEndAndATakenFile) {
                               (dir / "mine.bmp").string()});
   EXPECT_EQ(taken.exit_code, 1);
   EXPECT_EQ(read_all(dir / "mine.bmp"), "mine");
+}
+
+// Recordings of every version, H.264 and H.265, made by rkvgen from clips ffmpeg encodes: the
+// capture feeds every picture the version codes (versions 1 and 2 store 0 to 2, or 32 and 33
+// for H.265) and shows the picture of the time asked, the last one included.
+TEST(CaptureVersions, EveryVersionAndCodecShowsThePictureOfTheTimeAsked) {
+  testsupport::TempDir dir;
+  for (const std::string codec : {"h264", "h265"}) {
+    const fs::path clip = dir / ("clip." + codec);
+    const std::string encoder = codec == "h264" ? "libx264 -x264-params aud=1"
+                                                : "libx265 -x265-params aud=1:log-level=error";
+    const std::string encode = "ffmpeg -nostdin -loglevel error -y -f lavfi -i "
+                               "testsrc=size=160x120:rate=25 -t 2 -pix_fmt yuv420p -bf 0 -g 25 "
+                               "-c:v " + encoder + " '" + clip.string() + "'";
+    ASSERT_EQ(std::system(encode.c_str()), 0);
+    const auto reference = [&](int n) {
+      const fs::path raw = dir / ("ref" + codec + std::to_string(n) + ".raw");
+      const std::string extract = "ffmpeg -nostdin -loglevel error -y -i '" + clip.string() +
+                                  "' -vf 'select=eq(n\\," + std::to_string(n) +
+                                  ")' -frames:v 1 -pix_fmt bgra -f rawvideo '" + raw.string() + "'";
+      EXPECT_EQ(std::system(extract.c_str()), 0);
+      return read_all(raw);
+    };
+    for (const int version : {1, 2, 3}) {
+      SCOPED_TRACE(codec + " version " + std::to_string(version));
+      const fs::path recording = dir / (codec + std::to_string(version) + ".rkv");
+      const auto made = testsupport::run_program(
+          testsupport::built_program("rkvgen"),
+          {L"--version", std::to_wstring(version), L"--codec", platform::wide_from_utf8(codec),
+           clip.wstring(), recording.wstring()},
+          true);
+      ASSERT_EQ(made.exit_code, 0) << made.out;
+      // A version 1 header gives its length in whole seconds (1 s here): its last picture
+      // lies past that.
+      for (const int picture : {25, 49}) {
+        if (version == 1 && picture == 49) continue;
+        const fs::path bmp = dir / (codec + std::to_string(version) + "-" + std::to_string(picture) + ".bmp");
+        const auto captured = run_cli({"--json", "capture", recording.string(), "--at",
+                                       std::to_string(picture * 0.04), bmp.string()});
+        ASSERT_EQ(captured.exit_code, 0) << captured.err;
+        EXPECT_NE(captured.out.find("\"time_ms\":" + std::to_string(picture * 40)), std::string::npos)
+            << captured.out;
+        const std::string pixels = read_all(bmp).substr(54);
+        const double same = mean_difference(pixels, reference(picture));
+        EXPECT_LT(same, 3.0) << picture;
+        EXPECT_GT(mean_difference(pixels, reference(picture - 5)), same * 2) << picture;
+      }
+    }
+  }
 }
 
 TEST(PushCommand, ShowsTheStatesAndTheMessageAndAcknowledgesIt) {

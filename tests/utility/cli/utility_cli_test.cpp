@@ -13,6 +13,7 @@
 #include "tests/support/temp_dir.h"
 #include "tests/utility/cli/cli_runner.h"
 #include "tests/utility/cli/synthetic_stream.h"
+#include "tests/utility/media/recording_file.h"
 #include "tests/utility/media/recording_fixture.h"
 
 namespace {
@@ -65,6 +66,57 @@ TEST_F(UtilityCli, RecordWritesEveryAccessUnitAndInfoReportsTheHeader) {
   EXPECT_EQ(json_number(lines[0], "duration_ms"), 1100);
   EXPECT_NE(lines[0].find("\"text_1\":\"porch\""), std::string::npos) << lines[0];
   EXPECT_NE(lines[0].find("\"1\":3"), std::string::npos) << "three key frames: " << lines[0];
+}
+
+// A stream whose units begin with 3-byte start codes: each is stored behind the 4-byte start
+// code the format asks for (readers find records by it), and plays back as it was otherwise.
+TEST_F(UtilityCli, RecordStoresEveryUnitBehindAFourByteStartCode) {
+  clitest::bytes_t short_codes;
+  std::string expected;
+  for (int i = 0; i < 8; ++i) {
+    clitest::bytes_t unit;
+    const auto seed = static_cast<std::uint8_t>(i);
+    if (i % 4 == 0) {
+      clitest::nal(unit, {0x67, 0x42, 0x00, 0x1E, 0xAB}, false);
+      clitest::nal(unit, {0x68, 0xCE, 0x3C, 0x80}, false);
+      clitest::nal(unit, {0x65, 0x88, 0x84, seed, 0x21}, false);
+    } else {
+      clitest::nal(unit, {0x41, 0x9A, 0x02, seed}, false);
+    }
+    short_codes.insert(short_codes.end(), unit.begin(), unit.end());
+    expected += std::string(1, '\0') + as_text(unit);
+  }
+  write_all(dir / "short.h264", as_text(short_codes));
+  const auto made = run_cli({"record", (dir / "short.h264").string(), (dir / "short.rkv").string()});
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+  const auto file = rectest::parse_v3(dir / "short.rkv");
+  ASSERT_TRUE(file.ok);
+  ASSERT_EQ(file.records.size(), 8u);
+  for (const auto& record : file.records) {
+    ASSERT_GE(record.payload.size(), 4u);
+    EXPECT_EQ(rectest::Bytes(record.payload.begin(), record.payload.begin() + 4),
+              (rectest::Bytes{0, 0, 0, 1}));
+  }
+  const auto played = run_cli({"play", (dir / "short.rkv").string(), "--seek", "60", "--video-out",
+                               (dir / "short.es").string()});
+  ASSERT_EQ(played.exit_code, 0) << played.err;
+  EXPECT_EQ(read_all(dir / "short.es"), expected.substr(expected.size() / 2)) << "from the second key unit";
+}
+
+// A frame larger than what the video file's writer lets wait, after a small one: the play
+// ends, with every byte written.
+TEST_F(UtilityCli, AFrameOfAnySizeGoesToTheVideoFile) {
+  const auto frames = utilitytest::frames_of({1, 0, 0}, 40, {1000, 17u << 20, 1000});
+  const fs::path recording = dir / "huge.rkv";
+  ASSERT_TRUE(rkvtools::write_file(recording, rkvtools::build_recording(utilitytest::plan_of(3, frames))));
+  for (const char* mode : {"pulled", "paced"}) {
+    const fs::path out = dir / (std::string(mode) + ".es");
+    std::vector<std::string> arguments = {"play", recording.string(), "--video-out", out.string()};
+    if (std::string(mode) == "paced") arguments.insert(arguments.end(), {"--paced", "--speed", "0"});
+    const auto played = run_cli(arguments);
+    ASSERT_EQ(played.exit_code, 0) << played.err;
+    EXPECT_EQ(fs::file_size(out), 1000u + (17u << 20) + 1000u) << mode;
+  }
 }
 
 TEST_F(UtilityCli, PlayedVideoIsTheRecordedStreamInOrderAndPacedPlayAgreesWithPulled) {
