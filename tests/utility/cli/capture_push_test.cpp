@@ -156,6 +156,34 @@ TEST(CaptureVersions, EveryVersionAndCodecShowsThePictureOfTheTimeAsked) {
   }
 }
 
+// A full-range clip (yuvj420p, as IP cameras often send): the grey it holds is the grey the
+// picture shows, in every format that carries colour bytes the same way.
+TEST(CaptureRange, AFullRangeClipKeepsItsGrey) {
+  testsupport::TempDir dir;
+  for (const char* range : {"yuvj420p", "yuv420p"}) {
+    SCOPED_TRACE(range);
+    const fs::path clip = dir / (std::string(range) + ".h264");
+    const std::string encode = std::string("ffmpeg -nostdin -loglevel error -y -f lavfi -i "
+                                           "color=c=0x404040:size=64x48:rate=25 -t 0.2 "
+                                           "-vf scale=out_range=") +
+                               (std::string(range) == "yuvj420p" ? "full" : "tv") + " -pix_fmt " +
+                               range + " -c:v libx264 -qp 0 '" + clip.string() + "'";
+    ASSERT_EQ(std::system(encode.c_str()), 0);
+    const fs::path recording = dir / (std::string(range) + ".rkv");
+    const auto made = run_cli({"record", clip.string(), recording.string()});
+    ASSERT_EQ(made.exit_code, 0) << made.err;
+    const fs::path bmp = dir / (std::string(range) + ".bmp");
+    const auto captured = run_cli({"capture", recording.string(), "--at", "0", bmp.string()});
+    ASSERT_EQ(captured.exit_code, 0) << captured.err;
+    const std::string pixels = read_all(bmp).substr(54);
+    ASSERT_FALSE(pixels.empty());
+    for (std::size_t i = 0; i < pixels.size(); ++i) {
+      if (i % 4 == 3) continue;
+      ASSERT_NEAR(static_cast<unsigned char>(pixels[i]), 64, 2) << "byte " << i;
+    }
+  }
+}
+
 TEST(PushCommand, ShowsTheStatesAndTheMessageAndAcknowledgesIt) {
   pushtest::push_server_t server;
   clitest::run_t run;
