@@ -203,6 +203,52 @@ TEST_F(UtilityCli, AVideoOutThatCannotBeWrittenFailsThePlay) {
 #endif
 }
 
+// True when the text is well-formed UTF-8.
+bool valid_utf8(const std::string& text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const std::size_t n = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                        : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+    if (n == 0 || i + n > text.size()) return false;
+    for (std::size_t k = 1; k < n; ++k) {
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+    }
+    i += n;
+  }
+  return true;
+}
+
+// Header texts in a code page other than UTF-8 (GBK here) leave the JSON line valid UTF-8; a
+// UTF-8 text comes through as it is.
+TEST_F(UtilityCli, JsonLinesStayValidUtf8WhateverTheHeaderTexts) {
+  utilitytest::RecordingPlan plan = utilitytest::plan_of(3, utilitytest::frames_of({1, 0, 0}));
+  plan.text_1 = "\xC9\xE3\xCF\xF1\xBB\xFA 1";  // GBK for the word camera
+  plan.text_2 = "\xE6\x91\x84\xE5\x83\x8F";    // the same word in UTF-8
+  const fs::path recording = dir / "gbk.rkv";
+  ASSERT_TRUE(rkvtools::write_file(recording, rkvtools::build_recording(plan)));
+  const auto info = run_cli({"--json", "info", recording.string()});
+  ASSERT_EQ(info.exit_code, 0) << info.err;
+  EXPECT_TRUE(valid_utf8(info.out)) << info.out;
+  EXPECT_NE(info.out.find(R"("text_1":"\u00c9\u00e3\u00cf\u00f1\u00bb\u00fa 1")"), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("\"text_2\":\"\xE6\x91\x84\xE5\x83\x8F\""), std::string::npos) << info.out;
+}
+
+// The playback thread hands out no frame with a code above 8, so a paced play of a version 2
+// H.265 recording (codes 32 and 33) plays nothing: it says so and fails instead of a silent
+// success.
+TEST_F(UtilityCli, PacedPlaySaysWhatItLeftOut) {
+  const auto frames = utilitytest::frames_of({32, 33, 33, 33});
+  const fs::path recording = dir / "h265.rkv";
+  ASSERT_TRUE(rkvtools::write_file(recording, rkvtools::build_recording(utilitytest::plan_of(2, frames))));
+  const auto paced = run_cli({"play", recording.string(), "--paced", "--speed", "0"});
+  EXPECT_EQ(paced.exit_code, 1);
+  EXPECT_TRUE(paced.out.empty()) << paced.out;
+  EXPECT_NE(paced.err.find("4 frame(s) of type 32, 33 left out"), std::string::npos) << paced.err;
+  const auto pulled = run_cli({"play", recording.string()});
+  EXPECT_EQ(pulled.exit_code, 0) << pulled.err;
+  EXPECT_EQ(lines_of(pulled.out).size(), 4u);
+}
+
 TEST_F(UtilityCli, PlayFromTheMiddleStartsLater) {
   const fs::path recording = recorded();
   const auto played = run_cli({"--json", "play", recording.string(), "--seek", "50"});
@@ -291,6 +337,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, BadInput,
     ::testing::Values(
         bad_input_t{"missing_recording", {"info", "@/none.rkv"}, 1, "no such file"},
+        bad_input_t{"folder_as_recording", {"info", "@"}, 1, "is a folder"},
         bad_input_t{"damaged_recording", {"play", "@/damaged.rkv"}, 1, "cannot open it: 0x20B0000"},
         bad_input_t{"unknown_option", {"info", "--frobnicate", "@/damaged.rkv"}, 2, "frobnicate"},
         bad_input_t{"no_subcommand", {}, 2, "subcommand"},
