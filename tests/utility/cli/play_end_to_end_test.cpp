@@ -144,7 +144,9 @@ TEST_P(PlayEndToEnd, VersionOneAndTwoSeeksStartAtAKeyPictureThatDecodes) {
       const long long first = json_number(lines.front(), "time_ms");
       EXPECT_EQ(first % 1000, 0) << "a key picture each second";
       EXPECT_GE(first, previous_first) << "a later seek starts no earlier";
-      if (std::string(seek) == "50" || std::string(seek) == "95") EXPECT_GT(first, 0);
+      if (std::string(seek) == "50" || std::string(seek) == "95") {
+        EXPECT_GT(first, 0);
+      }
       previous_first = first;
       EXPECT_EQ(static_cast<long long>(lines.size()), 250 - first / 40);
       std::string error;
