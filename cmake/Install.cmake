@@ -41,8 +41,11 @@ if(NOT WIN32)
 endif()
 
 # The programs a user runs; the developer tools under tools/ stay in the build.
+# StreamPacker exists only where libavformat is built (not for Windows yet).
 foreach(_program reelwright-cli StreamPacker utility-cli)
-  install(TARGETS ${_program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
+  if(TARGET ${_program})
+    install(TARGETS ${_program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
+  endif()
 endforeach()
 foreach(_program reelwright Reelwright)
   if(TARGET ${_program})
