@@ -1,7 +1,7 @@
 // `utility-cli play REC --video-out FILE` over a generated 1 GiB version 3 recording in the page
 // cache, against `cat REC > FILE` of the same recording, in one run: both read the whole
 // recording and write about as much into a file in the same folder. The frame lines of `play`
-// go to the null device. Medians of the rounds are compared. Goal: at most 1.5x.
+// go to the null device. Medians of the rounds are compared. Goal: at most 1.3x.
 //
 //   bench_cli_play [FOLDER] [ROUNDS]
 #include <fcntl.h>
@@ -22,7 +22,7 @@
 namespace {
 
 constexpr std::uint64_t kRecordingBytes = 1ull << 30;
-constexpr double kGoal = 1.5;
+constexpr double kGoal = 1.3;
 
 // `cat source > target`; false when cat failed.
 bool cat_into(const platform::Path& source, const platform::Path& target) {

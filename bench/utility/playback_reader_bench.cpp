@@ -1,8 +1,9 @@
 // The version 3 recording reader against plain memory copies, in one run:
 //
 // 1. read_next with payloads over a generated 1 GiB version 3 recording in the page cache,
-//    against memcpy of the same payload bytes from an in-memory image of the file.
-//    Goal: the reader reaches at least half the copy's throughput.
+//    against plain reads of the same file into a 1 MiB buffer (what any reader that copies
+//    from the page cache must do at least once). Goal: the reader reaches 0.8 of their
+//    throughput, counted in payload bytes against file bytes.
 // 2. seek_percent on a version 3 recording (through its index) against the same seeks on a
 //    version 2 recording of the same frames (byte proportion, then a search for a frame
 //    boundary). The ratio of the times per seek is printed.
@@ -38,18 +39,8 @@ using bench::write_recording;
 
 constexpr std::uint64_t kReadBytes = 1ull << 30;
 constexpr std::uint64_t kSeekBytes = 256ull << 20;
-constexpr double kReadGoal = 0.5;
+constexpr double kReadGoal = 0.8;
 constexpr int kSeeks = 400;
-
-std::vector<std::uint8_t> load(const platform::Path& path) {
-  std::vector<std::uint8_t> bytes(static_cast<std::size_t>(std::filesystem::file_size(path)));
-  std::FILE* file = platform::open_for_reading(path);
-  if (!file || std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
-    throw std::runtime_error("cannot read " + path.string());
-  }
-  std::fclose(file);
-  return bytes;
-}
 
 utility::playback_manage_t* open_reader(const platform::Path& path) {
   playback_file_info info{};
@@ -78,14 +69,14 @@ std::uint64_t read_everything(const platform::Path& path) {
   return bytes;
 }
 
-std::uint64_t copy_everything(const std::vector<std::uint8_t>& image,
-                              const std::vector<std::uint64_t>& payloads,
-                              const std::vector<frame_t>& frames, std::vector<std::uint8_t>& sink) {
+// The whole file read into one 1 MiB buffer, chunk after chunk; returns the bytes read.
+std::uint64_t read_plainly(const platform::Path& path, std::vector<std::uint8_t>& buffer) {
+  std::FILE* file = platform::open_for_reading(path);
+  if (!file) throw std::runtime_error("cannot read " + path.string());
+  std::setvbuf(file, nullptr, _IONBF, 0);
   std::uint64_t bytes = 0;
-  for (std::size_t k = 0; k < frames.size(); ++k) {
-    std::memcpy(sink.data(), image.data() + payloads[k], frames[k].length);
-    bytes += frames[k].length;
-  }
+  for (std::size_t n; (n = std::fread(buffer.data(), 1, buffer.size(), file)) > 0;) bytes += n;
+  std::fclose(file);
   return bytes;
 }
 
@@ -110,30 +101,32 @@ int main(int argc, char** argv) {
 
   try {
     const std::vector<frame_t> frames = camera_frames(kReadBytes);
-    const std::vector<std::uint64_t> payloads = write_recording(big, 3, frames);
+    write_recording(big, 3, frames);
     std::fprintf(stderr, "recording: %s, %llu bytes, %zu frames\n", big.string().c_str(),
                  static_cast<unsigned long long>(std::filesystem::file_size(big)), frames.size());
 
-    // 1. Reading forward with payloads against memcpy of the same bytes.
-    const std::vector<std::uint8_t> image = load(big);  // also puts the file in the page cache
-    std::vector<std::uint8_t> sink(1 << 20);
-    std::vector<double> copy_times, read_times;
-    std::uint64_t copied = 0, read = 0;
+    // 1. Reading forward with payloads against plain reads of the file.
+    std::vector<std::uint8_t> buffer(1 << 20);
+    read_plainly(big, buffer);  // the file in the page cache for both
+    std::uint64_t expected = 0;
+    for (const frame_t& frame : frames) expected += frame.length;
+    std::vector<double> plain_times, read_times;
+    std::uint64_t plain = 0, read = 0;
     for (int round = 0; round < rounds; ++round) {
-      copy_times.push_back(seconds([&] { copied = copy_everything(image, payloads, frames, sink); }));
+      plain_times.push_back(seconds([&] { plain = read_plainly(big, buffer); }));
       read_times.push_back(seconds([&] { read = read_everything(big); }));
     }
-    if (read != copied) {
+    if (read != expected) {
       std::fprintf(stderr, "the reader handed out %llu payload bytes, expected %llu\n",
-                   static_cast<unsigned long long>(read), static_cast<unsigned long long>(copied));
+                   static_cast<unsigned long long>(read), static_cast<unsigned long long>(expected));
       return 1;
     }
-    const double mib = static_cast<double>(copied) / (1 << 20);
-    const double copy_rate = mib / median(copy_times), read_rate = mib / median(read_times);
-    const double read_ratio = read_rate / copy_rate;
-    std::fprintf(stderr, "memcpy of the payloads : %8.0f MiB/s (median of %d)\n", copy_rate, rounds);
+    const double plain_rate = static_cast<double>(plain) / (1 << 20) / median(plain_times);
+    const double read_rate = static_cast<double>(read) / (1 << 20) / median(read_times);
+    const double read_ratio = read_rate / plain_rate;
+    std::fprintf(stderr, "plain reads of the file: %8.0f MiB/s (median of %d)\n", plain_rate, rounds);
     std::fprintf(stderr, "read_next with payload : %8.0f MiB/s (median of %d)\n", read_rate, rounds);
-    std::fprintf(stderr, "ratio                  : %.2f of the copy (goal >= %.2f: %s)\n",
+    std::fprintf(stderr, "ratio                  : %.2f of the plain reads (goal >= %.2f: %s)\n",
                  read_ratio, kReadGoal, read_ratio >= kReadGoal ? "met" : "NOT met");
     platform::delete_file(big);
 

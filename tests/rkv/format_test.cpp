@@ -118,7 +118,8 @@ TEST(RkvFormat, SeekIndexEndsWithItsSize) {
   rkvtools::RecordingPlan plan;
   plan.version = 3;
   for (std::uint64_t t = 0; t <= 10'000; t += 500) {
-    plan.frames.push_back({t % 2000 == 0 ? 0u : 2u, t, rkvtools::make_payload(10, 0), {}});
+    // Key pictures every 2 s, stored as version 3 stores them (1), the others as 0.
+    plan.frames.push_back({t % 2000 == 0 ? 1u : 0u, t, rkvtools::make_payload(10, 0), {}});
   }
   const Bytes bytes = rkvtools::build_recording(plan);
   // One entry for the first frame and one for each later frame 3000 ms after the last entry's.
@@ -129,7 +130,7 @@ TEST(RkvFormat, SeekIndexEndsWithItsSize) {
   for (std::uint32_t k = 1; k < entries; ++k) {
     // Each entry points at a record header with a key frame code.
     const std::uint32_t offset = u32_at(bytes, table + 4 * k);
-    EXPECT_EQ(u32_at(bytes, 224 + offset), 0u) << k;
+    EXPECT_EQ(u32_at(bytes, 224 + offset), 1u) << k;
   }
 
   plan.frames.clear();

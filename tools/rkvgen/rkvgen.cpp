@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "rkv/frame_types.h"
 #include "tools/rkvwriter/access_units.h"
 #include "tools/rkvwriter/rkv_writer.h"
 
@@ -17,9 +18,10 @@ int usage() {
   return 2;
 }
 
-// Frame codes a camera gives its access units: a key picture, the first picture after it, the
-// later ones; H.265 pictures carry the codes that mark the recording as H.265.
-std::uint32_t frame_code(rkvtools::Codec codec, bool key, bool first_after_key) {
+// Frame codes of versions 1 and 2, as a camera gives its access units: a key picture, the
+// first picture after it, the later ones; H.265 pictures carry the codes that mark the
+// recording as H.265.
+std::uint32_t frame_code_v1_v2(rkvtools::Codec codec, bool key, bool first_after_key) {
   if (codec == rkvtools::Codec::h265) return key ? 32 : 33;
   if (key) return 0;
   return first_after_key ? 1 : 2;
@@ -75,11 +77,17 @@ int main(int argc, char** argv) {
   plan.stream_params[0] = static_cast<std::uint32_t>(fps);
   const std::uint64_t start_ms = 1796119200000ull;  // 2026-12-01 10:00:00 UTC
   bool previous_key = false;
+  bool key_seen = false;  // version 3: the recorder's rule, whatever the codec
   for (std::size_t i = 0; i < units.size(); ++i) {
     const bool key = rkvtools::is_key_access_unit(units[i], codec);
     const std::uint64_t time = i * 1000 / static_cast<std::uint64_t>(fps);
-    plan.frames.push_back({frame_code(codec, key, previous_key), version == 3 ? time : start_ms + time,
-                           units[i], std::nullopt});
+    std::uint32_t code = 0;
+    if (version == 3) {
+      rkv::map_frame_type(key ? 1 : 0, key_seen, code);
+    } else {
+      code = frame_code_v1_v2(codec, key, previous_key);
+    }
+    plan.frames.push_back({code, version == 3 ? time : start_ms + time, units[i], std::nullopt});
     previous_key = key;
   }
   const std::uint64_t last = plan.frames.back().timestamp - (version == 3 ? 0 : start_ms);

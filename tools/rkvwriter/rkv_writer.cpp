@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "rkv/format.h"
+#include "rkv/frame_types.h"
 
 namespace rkvtools {
 namespace {
@@ -39,7 +40,10 @@ void fill_common(Head& head, const RecordingPlan& plan) {
   copy_text(head.text_2, plan.text_2);
 }
 
-bool is_key_code(std::uint32_t code) { return code == 0 || code == 32; }
+// Version 3 stores key pictures as 1 or 2 (rkv/frame_types.h): its index points at them.
+bool is_key_code(std::uint32_t code) {
+  return code == rkv::stored_type::first_key || code == rkv::stored_type::key;
+}
 
 }  // namespace
 

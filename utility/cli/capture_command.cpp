@@ -76,7 +76,9 @@ int run_capture(const output_t& output, const capture_options_t& options) {
   std::unique_ptr<picture_decoder_t> decoder;
   for (playback_frame_info_ frame{}; player.player().call(playback::read_frame, &frame) != 0;
        frame = {}) {
-    const bool video = (frame.type == 0 || frame.type == 1) && frame.data && frame.length > 0;
+    // Every picture of the version goes to the decoder: one left out would show an older
+    // picture at the time asked, or none at all.
+    const bool video = is_picture(player.file().version, frame.type) && frame.data && frame.length > 0;
     bool more = true;
     if (video && !decoder) {
       // The first parameter set tells the codec; frames before it cannot be decoded anyway.

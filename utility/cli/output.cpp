@@ -39,56 +39,52 @@ std::string bounded_text(const char* text, std::size_t size) {
 
 namespace {
 
-// The length of the well-formed UTF-8 sequence at the start of the text (1 to 4), or 0 when it
-// starts with a byte that is not one: a stray continuation byte, an overlong form, a surrogate,
-// a value beyond U+10FFFF or a sequence cut short.
-std::size_t utf8_sequence(std::string_view text) {
+// The length of the well-formed UTF-8 sequence at text[i], or 0 when there is none.
+std::size_t utf8_sequence(std::string_view text, std::size_t i) {
   const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  const unsigned char lead = byte(0);
-  if (lead < 0x80) return 1;
-  std::size_t length = 0;
-  unsigned char low = 0x80, high = 0xBF;  // the allowed range of the second byte
+  const unsigned char lead = byte(i);
+  std::size_t n = 0;
+  unsigned char low = 0x80, high = 0xBF;  // the second byte's range
   if (lead >= 0xC2 && lead <= 0xDF) {
-    length = 2;
+    n = 2;
   } else if (lead >= 0xE0 && lead <= 0xEF) {
-    length = 3;
+    n = 3;
     if (lead == 0xE0) low = 0xA0;
-    if (lead == 0xED) high = 0x9F;
+    if (lead == 0xED) high = 0x9F;  // no surrogates
   } else if (lead >= 0xF0 && lead <= 0xF4) {
-    length = 4;
+    n = 4;
     if (lead == 0xF0) low = 0x90;
     if (lead == 0xF4) high = 0x8F;
   } else {
     return 0;
   }
-  if (text.size() < length || byte(1) < low || byte(1) > high) return 0;
-  for (std::size_t k = 2; k < length; ++k) {
-    if (byte(k) < 0x80 || byte(k) > 0xBF) return 0;
+  if (i + n > text.size()) return 0;
+  if (byte(i + 1) < low || byte(i + 1) > high) return 0;
+  for (std::size_t k = 2; k < n; ++k) {
+    if (byte(i + k) < 0x80 || byte(i + k) > 0xBF) return 0;
   }
-  return length;
+  return n;
 }
 
 }  // namespace
 
-// JSON is UTF-8 text: a byte that is not part of a well-formed sequence (a server or a file may
-// hold anything) becomes U+FFFD, so every line stays valid JSON.
+// Texts from recordings come in whatever code page their writer used (GBK, say): what is not
+// UTF-8 is written as one escape per byte (\u00XX), so every line stays valid UTF-8 JSON.
 std::string json_quoted(std::string_view text) {
   std::string out = "\"";
-  std::size_t at = 0;
-  while (at < text.size()) {
-    const char c = text[at];
-    const std::size_t length = utf8_sequence(text.substr(at));
-    if (length == 0) {
-      out += "\\ufffd";
-      ++at;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (static_cast<unsigned char>(c) >= 0x80) {
+      if (const std::size_t n = utf8_sequence(text, i)) {
+        out.append(text.substr(i, n));
+        i += n - 1;
+      } else {
+        char escaped[8];
+        std::snprintf(escaped, sizeof escaped, "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
+        out += escaped;
+      }
       continue;
     }
-    if (length > 1) {
-      out.append(text.substr(at, length));
-      at += length;
-      continue;
-    }
-    ++at;
     switch (c) {
       case '"': out += "\\\""; break;
       case '\\': out += "\\\\"; break;

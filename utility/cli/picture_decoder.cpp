@@ -7,6 +7,7 @@ extern "C" {
 #include <libavutil/error.h>
 #include <libavutil/frame.h>
 #include <libavutil/log.h>
+#include <libavutil/pixfmt.h>
 }
 
 namespace cli {
@@ -36,6 +37,17 @@ void copy_plane(const std::uint8_t* from, int stride, int width, int rows,
   for (int r = 0; r < rows; ++r) {
     std::memcpy(to.data() + static_cast<std::size_t>(r) * static_cast<std::size_t>(width),
                 from + static_cast<std::ptrdiff_t>(r) * stride, static_cast<std::size_t>(width));
+  }
+}
+
+// Full range (0 to 255) to video range: luma 16 to 235, chroma 16 to 240 around 128.
+void to_video_range(picture_t& picture) {
+  for (std::uint8_t& y : picture.y) y = static_cast<std::uint8_t>(16 + (y * 219 + 127) / 255);
+  for (auto* plane : {&picture.u, &picture.v}) {
+    for (std::uint8_t& c : *plane) {
+      const int centred = (c - 128) * 224;
+      c = static_cast<std::uint8_t>(128 + (centred >= 0 ? centred + 127 : centred - 127) / 255);
+    }
   }
 }
 
@@ -100,6 +112,11 @@ bool picture_decoder_t::receive() {
       copy_plane(frame->data[0], frame->linesize[0], frame->width, frame->height, picture_.y);
       copy_plane(frame->data[1], frame->linesize[1], chroma_width, chroma_rows, picture_.u);
       copy_plane(frame->data[2], frame->linesize[2], chroma_width, chroma_rows, picture_.v);
+      // The bitmap type converts video-range pictures (luma 16 to 235); a full-range one (as
+      // many cameras send, yuvj420p) is brought into that range first, or its colours shift.
+      if (frame->format == AV_PIX_FMT_YUVJ420P || frame->color_range == AVCOL_RANGE_JPEG) {
+        to_video_range(picture_);
+      }
       picture_.y_stride = frame->width;
       picture_.uv_stride = chroma_width;
     }

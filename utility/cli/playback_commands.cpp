@@ -16,13 +16,6 @@
 namespace cli {
 namespace {
 
-// Version 3 players report every picture as type 0 or 1 (other frames as 2); versions 1 and 2
-// hand out the stored codes, where 2 is a picture too and 32 to 34 are H.265 pictures.
-bool is_picture(std::int32_t version, std::int32_t type) {
-  if (version == 3) return type == 0 || type == 1;
-  return (type >= 0 && type <= 2) || (type >= 32 && type <= 34);
-}
-
 // The playback thread keeps the payloads of types 0 and 1; the others pass to the client.
 bool payload_passes_to_client(std::int32_t type) { return type != 0 && type != 1; }
 
@@ -70,10 +63,26 @@ struct paced_state_t {
   std::mutex lock;
   std::condition_variable ended;
   bool done = false;
+  std::int64_t delivered = 0;
 };
 
+// The playback thread hands out frames of types 0 to 8 only: the frames of other types (the
+// H.265 codes 32 to 34 of versions 1 and 2, say) are counted by type with a pulling player.
+std::map<std::int32_t, std::int64_t> left_out_by_paced(const std::string& path, double seek) {
+  std::map<std::int32_t, std::int64_t> left_out;
+  recording_player_t player;
+  if (player.open(path, playback::pull_mode) != utility::status::ok) return left_out;
+  if (seek > 0) player.player().call(playback::seek, seek);
+  for (playback_frame_info_ frame{}; player.player().call(playback::read_frame, &frame) != 0;
+       frame = {}) {
+    if (frame.type < 0 || frame.type > 8) ++left_out[frame.type];
+    if (frame.data) mem_free(frame.data);
+  }
+  return left_out;
+}
+
 int paced_frames(const output_t& output, const recording_player_t& recording, video_sink_t& video,
-                 std::int32_t speed) {
+                 std::int32_t speed, std::int64_t& delivered) {
   const playback::holder_t& player = recording.player();
   paced_state_t state;
   state.output = &output;
@@ -89,6 +98,7 @@ int paced_frames(const output_t& output, const recording_player_t& recording, vi
       return;
     }
     print_line(*s->output, frame_line(*s->output, *frame));
+    ++s->delivered;
     if (payload_passes_to_client(frame->type)) {
       take_payload(*s->video, s->version, *frame);
     } else if (frame->data && frame->length > 0 && is_picture(s->version, frame->type)) {
@@ -100,6 +110,7 @@ int paced_frames(const output_t& output, const recording_player_t& recording, vi
   player.call(playback::play);
   std::unique_lock<std::mutex> hold(state.lock);
   state.ended.wait(hold, [&] { return state.done; });
+  delivered = state.delivered;
   return kExitOk;
 }
 
@@ -170,11 +181,29 @@ int run_play(const output_t& output, const play_options_t& options) {
   const std::int32_t mode = options.paced ? playback::thread_mode : playback::pull_mode;
   if (player.open(options.recording, mode) != utility::status::ok) return kExitFailure;
   if (options.seek_percent) player.player().call(playback::seek, *options.seek_percent);
-  const int status = options.paced
-                         ? paced_frames(output, player, video, options.speed.value_or(1))
-                         : pull_frames(output, player, video);
+  std::int64_t delivered = 0;
+  int status = options.paced
+                   ? paced_frames(output, player, video, options.speed.value_or(1), delivered)
+                   : pull_frames(output, player, video);
   player.close();  // the playback thread has ended before the video file is closed
   if (!video.finish()) return kExitFailure;
+  if (options.paced) {
+    const auto left_out = left_out_by_paced(options.recording, options.seek_percent.value_or(0));
+    if (!left_out.empty()) {
+      std::string types;
+      std::int64_t count = 0;
+      for (const auto& [type, n] : left_out) {
+        types += (types.empty() ? "" : ", ") + std::to_string(type);
+        count += n;
+      }
+      std::fprintf(stderr,
+                   "utility-cli: play: %lld frame(s) of type %s left out: the paced player hands "
+                   "out types 0 to 8 only; play without --paced to get them\n",
+                   static_cast<long long>(count), types.c_str());
+      // Nothing played at all is no success.
+      if (delivered == 0) status = kExitFailure;
+    }
+  }
   return status;
 }
 

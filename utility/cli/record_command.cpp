@@ -86,14 +86,25 @@ int run_record(const output_t& output, const record_options_t& options) {
   std::int64_t key_frames = 0;
   std::size_t written = 0;
   progress_t progress(output, "recording");
+  std::vector<std::uint8_t> widened;
   for (std::size_t i = 0; i < units.size(); ++i) {
     const access_unit_t& unit = units[i];
     utility::record_frame frame{};
     frame.type = unit.key ? 1 : 0;
     frame.timestamp = start + static_cast<std::uint64_t>(std::llround(
                                   static_cast<double>(i) * 1000.0 / options.fps));
-    frame.length = static_cast<std::uint32_t>(unit.length);
-    frame.payload = stream.data() + unit.offset;
+    // Every stored unit begins with the 4-byte start code: the format says so, and readers
+    // find records by it. A unit cut at a 3-byte start code gets the missing zero.
+    const std::uint8_t* bytes = stream.data() + unit.offset;
+    if (unit.length >= 3 && bytes[0] == 0 && bytes[1] == 0 && bytes[2] == 1) {
+      widened.assign(1, 0);
+      widened.insert(widened.end(), bytes, bytes + unit.length);
+      frame.length = static_cast<std::uint32_t>(widened.size());
+      frame.payload = widened.data();
+    } else {
+      frame.length = static_cast<std::uint32_t>(unit.length);
+      frame.payload = bytes;
+    }
     status = recorder.call(record::write_frame, &frame, &seconds);
     if (status != utility::status::ok) break;
     ++written;

@@ -14,8 +14,17 @@ std::int32_t recording_player_t::open(const std::string& path, std::int32_t mode
     return utility::status::not_ready;
   }
   std::error_code error;
-  if (!std::filesystem::is_regular_file(std::filesystem::path(path), error)) {
+  const std::filesystem::path file(path);
+  if (std::filesystem::is_directory(file, error)) {
+    fail(path + ": is a folder, not a recording file");
+    return utility::status::cannot_open;
+  }
+  if (!std::filesystem::exists(file, error)) {
     fail(path + ": no such file");
+    return utility::status::cannot_open;
+  }
+  if (!std::filesystem::is_regular_file(file, error)) {
+    fail(path + ": not a regular file");
     return utility::status::cannot_open;
   }
   opened_recording_t& f = file_;

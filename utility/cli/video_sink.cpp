@@ -50,8 +50,14 @@ void video_sink_t::hand_over(std::uint8_t* block, std::size_t size) {
   }
   {
     std::unique_lock<std::mutex> hold(lock_);
-    // A block larger than the limit still goes once nothing else waits.
-    changed_.wait(hold, [&] { return pending_bytes_ == 0 || pending_bytes_ + size <= kPendingBytes; });
+    // A block larger than the limit still goes once nothing else waits. While this waits for
+    // room, the writer writes what is pending however little it is, or neither would go on.
+    if (pending_bytes_ != 0 && pending_bytes_ + size > kPendingBytes) {
+      waiting_for_room_ = true;
+      changed_.notify_all();
+      changed_.wait(hold, [&] { return pending_bytes_ == 0 || pending_bytes_ + size <= kPendingBytes; });
+      waiting_for_room_ = false;
+    }
     pending_.push_back({block, size});
     pending_bytes_ += size;
   }
@@ -63,7 +69,9 @@ void video_sink_t::write_pending() {
   std::vector<platform::ByteRange> ranges;
   std::unique_lock<std::mutex> hold(lock_);
   for (;;) {
-    changed_.wait(hold, [this] { return closing_ || pending_bytes_ >= kGatherBytes; });
+    changed_.wait(hold, [this] {
+      return closing_ || pending_bytes_ >= kGatherBytes || (waiting_for_room_ && !pending_.empty());
+    });
     if (pending_.empty()) return;  // closing, and everything written
     std::size_t batch_bytes = 0;
     while (!pending_.empty() && (batch.empty() || batch_bytes < kGatherBytes)) {

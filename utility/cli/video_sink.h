@@ -54,6 +54,7 @@ class video_sink_t {
   std::deque<block_t> pending_;
   std::size_t pending_bytes_ = 0;  // also counts the blocks being written
   bool closing_ = false;
+  bool waiting_for_room_ = false;  // hand_over waits until pending blocks are written
   std::thread writer_;
 };
 

@@ -28,16 +28,31 @@ struct info_header {
   std::uint32_t colours_used;
   std::uint32_t colours_important;
 };
+// The info header that carries channel masks (BITMAPV4HEADER): the 32-bit formats whose byte
+// order is not B, G, R, A say with it where each channel lies.
+struct v4_header {
+  info_header base;
+  std::uint32_t red_mask;
+  std::uint32_t green_mask;
+  std::uint32_t blue_mask;
+  std::uint32_t alpha_mask;
+  std::uint32_t colour_space;
+  std::uint8_t endpoints[36];
+  std::uint32_t gamma[3];
+};
 #pragma pack(pop)
 static_assert(sizeof(file_header) == 14);
 static_assert(sizeof(info_header) == 40);
+static_assert(sizeof(v4_header) == 108);
 
 inline constexpr std::uint16_t kType = 0x4D42;
 inline constexpr std::uint32_t kRgb = 0;
 inline constexpr std::uint32_t kBitfields = 3;
 inline constexpr std::uint32_t kMasks565[3] = {0xF800, 0x07E0, 0x001F};
+inline constexpr std::uint32_t kSrgb = 0x73524742;  // 'sRGB'
 
-// Capture formats 1 to 3 are 32-bit pixels, 4 is RGB 565.
+// Capture formats 1 to 3 are 32-bit pixels (bytes B G R A, R G B A, A R G B), 4 is RGB 565.
+// Format 1 is what a plain 32-bit BMP holds; 2 and 3 get a V4 info header with their masks.
 inline bool known_format(std::int32_t format) { return format >= 1 && format <= 4; }
 
 struct layout {

@@ -9,6 +9,7 @@
 
 #include "rkv/end_trailer.h"
 #include "rkv/format.h"
+#include "utility/media/picture_rules.h"
 #include "utility/status_codes.h"
 
 namespace utility {
@@ -55,6 +56,8 @@ raw_head_t frame_reader_t::decode(const std::uint8_t* bytes) const {
     head.time = load_le<std::uint64_t>(bytes + 4);
     head.length = load_le<std::uint32_t>(bytes + 12);
   }
+  // Times on the header's clock count from the start time (a time before it, from 0).
+  if (time_origin_ != 0) head.time = head.time > time_origin_ ? head.time - time_origin_ : 0;
   return head;
 }
 
@@ -94,7 +97,19 @@ std::int32_t frame_reader_t::open_common(const char* path, playback_file_info* i
 std::int32_t frame_reader_t::finish_open() {
   window_.set_data_area(&file_, data_start_, data_start_ + data_length_);
   window_.fill(data_start_);
-  has_first_head_ = window_.peek(first_head_, rules_.head_size, 0);
+  // The first-frame time is that of the first record that counts, also when records of other
+  // kinds (audio, say) come before it: their times are on the same clock, and a recording
+  // whose first record is audio would otherwise keep its times absolute.
+  playback_frame_info_ record{};
+  for (int k = 0; k < kFirstFrameSearch && next_record(&record, false, nullptr); ++k) {
+    if (rules_.counts_as_first(static_cast<std::uint32_t>(record.type))) {
+      has_first_frame_ = true;
+      found_first_time_ = record.time;
+      break;
+    }
+  }
+  window_.fill(data_start_);
+  last_record_start_ = -1;
   return status::ok;
 }
 
@@ -108,6 +123,13 @@ bool frame_reader_t::read_file_at(std::int64_t offset, void* buffer, std::size_t
   file_.seek(0, offset);
   std::size_t count = 0;
   return file_.read(buffer, n, count) && count == n;
+}
+
+bool frame_reader_t::read_head_at(std::int64_t offset, raw_head_t& head) {
+  std::uint8_t bytes[16];
+  if (!read_file_at(offset, bytes, rules_.head_size)) return false;
+  head = decode(bytes);
+  return true;
 }
 
 void frame_reader_t::apply_end_trailer() {
@@ -190,6 +212,7 @@ bool frame_reader_t::next_record(playback_frame_info_* record, bool with_payload
   const std::size_t h = rules_.head_size;
   std::uint8_t bytes[16];
   for (;;) {
+    const std::int64_t start = window_.offset();
     if (!window_.read(bytes, h)) return false;
     const raw_head_t head = decode(bytes);
     record->type = static_cast<std::int32_t>(head.type);
@@ -198,13 +221,14 @@ bool frame_reader_t::next_record(playback_frame_info_* record, bool with_payload
     record->data = nullptr;
     record->display = 1;
     if (record->length <= 0) return false;
-    if (limit && head.time >= *limit) return false;
+    if (limit && head.time > *limit) return false;
     const std::int64_t size = payload_size(head.length);
     // A length running past the data is a damaged record like one of an unknown type.
     if (rules_.valid_forward(head.type) && size <= window_.data_end() - window_.offset()) {
       if (!take_payload(record, with_payload, size)) return false;
       record->type = rules_.reported_type(head.type);
       if (first_time_open_) first_frame_time_ = head.time;
+      last_record_start_ = start;
       return true;
     }
     if (!resync_forward()) return false;
@@ -230,6 +254,7 @@ bool frame_reader_t::read_prev(playback_frame_info_* record, bool with_payload) 
       if (!window_.move(h)) return false;  // on to the search from this marker
       continue;
     }
+    const std::int64_t start = window_.offset();
     if (!window_.move(h) || !take_payload(record, with_payload, size)) return false;
     if (!window_.move(-(h + size))) {
       if (record->data) mem_free(record->data);
@@ -238,6 +263,7 @@ bool frame_reader_t::read_prev(playback_frame_info_* record, bool with_payload) 
     }
     record->type = rules_.reported_type(head.type);
     if (first_time_open_) first_frame_time_ = head.time;
+    last_record_start_ = start;
     return true;
   }
 }
@@ -248,9 +274,8 @@ bool frame_reader_t::read_next(playback_frame_info_* record, bool with_payload) 
 
 std::uint64_t frame_reader_t::first_frame_time() {
   if (first_time_open_ && window_.loaded()) {
-    const raw_head_t head = has_first_head_ ? decode(first_head_) : raw_head_t{};
-    if (has_first_head_ && rules_.counts_as_first(head.type) && head.length != 0) {
-      first_frame_time_ = head.time;
+    if (has_first_frame_) {
+      first_frame_time_ = found_first_time_;
       first_time_open_ = false;
     } else {
       first_frame_time_ = 0;
@@ -265,7 +290,9 @@ bool frame_reader_t::seek_by_proportion(double percent) {
       data_start_ + static_cast<std::int64_t>(std::trunc(static_cast<double>(data_length_) *
                                                          percent / 100.0));
   window_.fill(offset);
-  align_to_frame();
+  // Without a pair of pictures before the spot the position could be anywhere inside a
+  // payload: the recording starts over at its first record instead.
+  if (!align_to_frame()) window_.fill(data_start_);
   return true;
 }
 
@@ -276,16 +303,24 @@ bool frame_reader_t::align_on_video_pair() {
     if (!search_marker_backward()) return false;
     if (!window_.peek(bytes, rules_.head_size, -h)) return false;
     const raw_head_t head = decode(bytes);
-    const bool video = head.type == 0 || head.type == 1;
-    if (!video || static_cast<std::int64_t>(head.length) + h >= data_length_) continue;
-    // Look ahead in the file itself: is the record after this one a video frame too?
+    const bool video = is_picture(1, static_cast<std::int32_t>(head.type));
+    // Look ahead in the file itself: is the record after this one a video frame too? A header
+    // that is not a record's (the bytes before a start code inside a payload: every NAL unit
+    // of an access unit has one) may point anywhere; it is passed over like any other.
     const std::int64_t next = window_.offset() + h + head.length;
-    if (next + h > window_.data_end() ||
-        !read_file_at(next, bytes, rules_.head_size)) {
-      return false;
+    if (video && static_cast<std::int64_t>(head.length) + h < data_length_ &&
+        next <= window_.data_end()) {
+      // The last record of the data has no record after it to look at: the search ends there.
+      if (next == window_.data_end()) return true;
+      raw_head_t following;
+      if (next + h <= window_.data_end() && read_head_at(next, following) &&
+          is_picture(1, static_cast<std::int32_t>(following.type))) {
+        return true;
+      }
     }
-    const raw_head_t following = decode(bytes);
-    if (following.type == 0 || following.type == 1) return true;
+    // On from this marker, not from the header before it: the record's own marker may lie in
+    // those h bytes.
+    if (!window_.move(h)) return false;
   }
 }
 

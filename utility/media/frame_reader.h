@@ -49,15 +49,23 @@ class frame_reader_t : public playback_manage_t {
   // Last record's time minus first record's time; false when no such pair is found.
   bool scan_duration(std::uint64_t& duration);
   bool seek_by_proportion(double percent);
+  // Back to the last record of a picture (codes 0 to 2, 32 to 34) that another picture's
+  // record follows.
   bool align_on_video_pair();
 
   // Frame reading; a limit makes records at or after that time end the reading.
   bool next_record(playback_frame_info_* record, bool with_payload, const std::uint64_t* limit);
 
   raw_head_t decode(const std::uint8_t* bytes) const;
+  // Reads the record header at a file offset; false when it is not there whole.
+  bool read_head_at(std::int64_t offset, raw_head_t& head);
   std::int64_t payload_size(std::uint32_t length) const;
 
   static bool valid_percent(double percent) { return percent >= 0.0 && percent <= 100.0; }
+
+  // Subtracted from every record time read: a recording whose frame times are on its header's
+  // clock (absolute) gets times from its start on, as the recorder writes them.
+  std::uint64_t time_origin_ = 0;
 
  private:
   // Moves back step by step until the 4 bytes at the position are the marker.
@@ -68,8 +76,10 @@ class frame_reader_t : public playback_manage_t {
   bool read_file_at(std::int64_t offset, void* buffer, std::size_t n);
 
   const record_rules_t& rules_;
-  std::uint8_t first_head_[16] = {};
-  bool has_first_head_ = false;
+  // How many records the search for the first-frame time looks at, at most.
+  static constexpr int kFirstFrameSearch = 4096;
+  bool has_first_frame_ = false;
+  std::uint64_t found_first_time_ = 0;
 };
 
 bool is_marker(const std::uint8_t* bytes);

@@ -1,6 +1,5 @@
 #include "utility/media/local_playback.h"
 
-#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -52,9 +51,10 @@ local_playback_t::~local_playback_t() {
 }
 
 std::int32_t local_playback_t::close_impl() {
-  // The playback thread cannot wait for itself to end: closing from inside its own frame
-  // callback is refused and changes nothing.
-  if (impl_->on_playback_thread()) return status::not_ready;
+  // The playback thread cannot wait for itself to end, and a step cannot go on delivering a
+  // list that is gone: closing from inside either's frame callback is refused and changes
+  // nothing.
+  if (impl_->on_playback_thread() || impl_->in_step_delivery()) return status::not_ready;
   local_playback_impl* impl = impl_;
   impl_ = nullptr;
   impl->close();
@@ -104,8 +104,6 @@ std::int32_t local_playback_t::open(void* object, const char* path, std::int32_t
     put_text(text1, info.first_text);
     put_text(text2, info.second_text);
     self->impl_ = impl;
-    std::printf("before return\n");
-    std::fflush(stdout);
     return status::ok;
   });
 }

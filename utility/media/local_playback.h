@@ -7,6 +7,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <thread>
 
@@ -48,6 +49,9 @@ class local_playback_impl {
   void step(std::int32_t direction);
 
   bool on_playback_thread() const;
+  // True while this thread is inside a frame callback of a step: the list being delivered
+  // must not change under it, so calls from there that would change it are refused.
+  bool in_step_delivery() const;
 
  private:
   void run();
@@ -61,11 +65,35 @@ class local_playback_impl {
   void step_forward();
   void set_times(std::uint64_t time);
 
+  // A frame found on the way, and the file offset of its record.
+  struct located_t {
+    playback_frame_info_ frame{};
+    std::int64_t offset = -1;
+  };
+  // The last key picture at or before target (relative ms), searched from the reader's
+  // position; the first one after it when there is none before.
+  bool key_up_to_time(std::uint64_t target, located_t& key);
+  // The last key picture at or before the reader's position; the first one after it when
+  // there is none before.
+  bool key_up_to_position(located_t& key);
+  bool first_key_from(std::int64_t offset, located_t& key);
+  // The next picture after the record at offset (or at the position when offset is -1),
+  // with its payload; false when there is none.
+  bool picture_after(std::int64_t offset, located_t& picture);
+  bool picture_before(std::int64_t offset, located_t& picture);
+  // Makes the step list the run from the key picture the given picture depends on up to it;
+  // takes over the picture's payload.
+  void build_run_to(const located_t& picture);
+  // The reader stands after the record at offset.
+  void stand_after(std::int64_t offset);
+  bool is_key(const playback_frame_info_& frame) const;
+
   playback_manage_t* reader_ = nullptr;
   std::atomic<std::uint64_t> current_time_{0};
   std::atomic<std::uint64_t> last_time_{0};
   std::uint64_t base_time_ = 0;
   std::uint64_t duration_ = 0;
+  std::int32_t version_ = 0;
   std::int32_t mode_ = kThreadMode;
   std::atomic<std::int32_t> speed_{1};
 
@@ -73,6 +101,11 @@ class local_playback_impl {
   frame_callback_t callback_;
 
   frame_queue_t step_list_;
+  std::deque<std::int64_t> step_offsets_;  // the record offset of each frame of the step list
+  // The record offset of the picture shown last (by a step or the playback thread); -1 when
+  // none was shown since the last seek, and the reader stands at the next one to show.
+  std::atomic<std::int64_t> shown_offset_{-1};
+  std::atomic<std::thread::id> step_delivery_thread_{};
   // Pull mode: video and info frames (0, 1, 9), and every other type; the end mark is set
   // once the reader has no further frame. Each player has its own.
   frame_queue_t video_queue_;

@@ -17,6 +17,7 @@ std::int32_t local_playback_impl::open(const char* path, playback_file_info& inf
   reader_ = create_playback_manage(path, &info, &error);
   if (!reader_) return error;
   duration_ = info.duration;
+  version_ = info.version;
   mode_ = mode;
   base_time_ = reader_->first_frame_time();
 
@@ -46,6 +47,7 @@ void local_playback_impl::close() {
     reader_ = nullptr;
   }
   step_list_.clear();
+  step_offsets_.clear();
   clear_pull_queues();
   end_mark_ = false;
   std::lock_guard<std::mutex> lock(callback_lock_);
@@ -54,6 +56,10 @@ void local_playback_impl::close() {
 
 bool local_playback_impl::on_playback_thread() const {
   return thread_.joinable() && thread_.get_id() == std::this_thread::get_id();
+}
+
+bool local_playback_impl::in_step_delivery() const {
+  return step_delivery_thread_.load() == std::this_thread::get_id();
 }
 
 void local_playback_impl::set_callback(callback_m* callback) {
@@ -81,7 +87,7 @@ void local_playback_impl::pause() {
 }
 
 void local_playback_impl::stop() {
-  if (mode_ != kThreadMode) return;
+  if (mode_ != kThreadMode || in_step_delivery()) return;
   paused_ = true;
   speed_ = 1;
   current_time_ = 0;

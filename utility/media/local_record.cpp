@@ -18,9 +18,9 @@ void copy_text(char (&field)[rkv::kTextFieldSize], const char (&text)[rkv::kText
   std::memcpy(field, text, n);
 }
 
-std::uint32_t record_size(std::uint32_t length) {
-  return static_cast<std::uint32_t>(rkv::kFrameHeadSizeV2) + length +
-         rkv::padding_after_payload_v3(length);
+// Worked out in 64 bits: a length near 4 GiB must not wrap around to a small record.
+std::uint64_t record_size(std::uint32_t length) {
+  return std::uint64_t{rkv::kFrameHeadSizeV2} + length + rkv::padding_after_payload_v3(length);
 }
 
 }  // namespace
@@ -85,9 +85,11 @@ std::int32_t local_record_t::write_frame(const record_frame* frame, std::uint32_
     *seconds = recorded_seconds();
     return status::cannot_create;
   }
-  // A zero-length record would end every reader's walk, and an area beyond the reach of the
-  // 32-bit index offsets would get wrong entries: both are refused before anything changes.
-  if (frame->length == 0 || area_bytes_ + record_size(frame->length) > frame_area_limit_) {
+  // A zero-length record would end every reader's walk, a length above 2 GiB reads as negative
+  // to every reader (they take it as a signed 32-bit count), and an area beyond the reach of
+  // the 32-bit index offsets would get wrong entries: all are refused before anything changes.
+  if (frame->length == 0 || frame->length > kLongestPayload ||
+      area_bytes_ + record_size(frame->length) > frame_area_limit_) {
     *seconds = recorded_seconds();
     return status::bad_argument;
   }

@@ -36,6 +36,11 @@ class playback_manage_t {
   // The file offset of the position (for tests and diagnostics).
   std::int64_t position() const { return window_.offset(); }
   std::int64_t data_end() const { return window_.data_end(); }
+  // The file offset at which the record read last (either way) starts; -1 before any.
+  std::int64_t last_record_start() const { return last_record_start_; }
+  // Puts the position at a record start found earlier (last_record_start); false, with
+  // nothing changed, for an offset outside the frame area.
+  bool go_to(std::int64_t offset) { return window_.fill(offset); }
 
  protected:
   CFileReader file_;
@@ -45,6 +50,7 @@ class playback_manage_t {
   read_window_t window_;
   std::uint64_t first_frame_time_ = 0;
   bool first_time_open_ = false;
+  std::int64_t last_record_start_ = -1;
 };
 
 // The reader of the recording at path, already open; null with error set to a status code.

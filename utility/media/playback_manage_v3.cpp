@@ -33,8 +33,10 @@ playback_manage_v3_t::playback_manage_v3_t() : frame_reader_t(rules) {}
 std::int32_t playback_manage_v3_t::open(const char* path, playback_file_info* info) {
   rkv::RkVideoFileHead_V3 head;
   if (const std::int32_t failed = open_common(path, info, 3, &head, sizeof head)) return failed;
-  // A recording that was never closed has no times (and no index).
-  if (head.end_time <= head.start_time) return fail_open(status::not_a_recording);
+  // A recording that was never closed has no times (and no index). One of a single picture
+  // has its end at its start: it is a recording of length 0, and it plays that picture.
+  const bool never_closed = head.start_time == 0 && head.end_time == 0;
+  if (never_closed || head.end_time < head.start_time) return fail_open(status::not_a_recording);
   duration_ = head.end_time - head.start_time;
   info->duration = duration_;
 
@@ -56,11 +58,19 @@ std::int32_t playback_manage_v3_t::open(const char* path, playback_file_info* in
     return fail_open(status::short_read);
   }
   data_length_ -= index_area;
+  // The recorder stores times from the first frame on; some writers store them on the
+  // header's clock. A first record at or after the start time tells the second kind.
+  raw_head_t first;
+  if (head.start_time != 0 && data_length_ >= static_cast<std::int64_t>(rkv::kFrameHeadSizeV2) &&
+      read_head_at(data_start_, first) && first.time >= head.start_time) {
+    time_origin_ = head.start_time;
+  }
   return finish_open();
 }
 
 bool playback_manage_v3_t::read_next(playback_frame_info_* record, bool with_payload) {
-  // The frame at the recording's end time closes the recording and is not played.
+  // The frame at the recording's end time is its last one; anything after it is not part of
+  // the recording.
   return next_record(record, with_payload, &duration_);
 }
 

@@ -5,6 +5,7 @@
 #include <nexa/memory.h>
 
 #include "utility/media/local_playback.h"
+#include "utility/media/picture_rules.h"
 
 namespace utility {
 namespace {
@@ -44,61 +45,147 @@ bool local_playback_impl::read_frame(playback_frame_info_* record) {
   return true;
 }
 
+bool local_playback_impl::is_key(const playback_frame_info_& frame) const {
+  return is_key_picture(version_, frame);
+}
+
+bool local_playback_impl::first_key_from(std::int64_t offset, located_t& key) {
+  if (!reader_->go_to(offset)) return false;
+  playback_frame_info_ frame{};
+  while (reader_->read_next(&frame, version_ != 3)) {
+    const bool found = is_key(frame);
+    mem_free(frame.data);
+    if (found) {
+      key.frame = frame;
+      key.frame.data = nullptr;
+      key.frame.time = relative(frame.time);
+      key.offset = reader_->last_record_start();
+      return true;
+    }
+  }
+  return false;
+}
+
+bool local_playback_impl::key_up_to_time(std::uint64_t target, located_t& key) {
+  const std::int64_t from = reader_->position();
+  bool found = false;
+  playback_frame_info_ frame{};
+  // Forward from the index entry while the frames are not past the target.
+  while (reader_->read_next(&frame, version_ != 3)) {
+    const std::uint64_t t = relative(frame.time);
+    const bool key_frame = is_key(frame);
+    mem_free(frame.data);
+    if (t > target) break;
+    if (key_frame) {
+      found = true;
+      key.frame = frame;
+      key.frame.data = nullptr;
+      key.frame.time = t;
+      key.offset = reader_->last_record_start();
+    }
+  }
+  if (found) return true;
+  // The entry lies after the target, or no key picture came up to it: look back from it.
+  if (reader_->go_to(from)) {
+    while (reader_->read_prev(&frame, version_ != 3)) {
+      const std::uint64_t t = relative(frame.time);
+      const bool key_frame = is_key(frame);
+      mem_free(frame.data);
+      if (key_frame && t <= target) {
+        key.frame = frame;
+        key.frame.data = nullptr;
+        key.frame.time = t;
+        key.offset = reader_->last_record_start();
+        return true;
+      }
+    }
+  }
+  return first_key_from(from, key);
+}
+
+bool local_playback_impl::key_up_to_position(located_t& key) {
+  const std::int64_t from = reader_->position();
+  playback_frame_info_ frame{};
+  // The record at the position itself, then the ones before it.
+  if (reader_->read_next(&frame, true)) {
+    const bool key_frame = is_key(frame);
+    mem_free(frame.data);
+    if (key_frame) {
+      key.frame = frame;
+      key.frame.data = nullptr;
+      key.frame.time = relative(frame.time);
+      key.offset = reader_->last_record_start();
+      return true;
+    }
+  }
+  if (reader_->go_to(from)) {
+    while (reader_->read_prev(&frame, true)) {
+      const bool key_frame = is_key(frame);
+      mem_free(frame.data);
+      if (key_frame) {
+        key.frame = frame;
+        key.frame.data = nullptr;
+        key.frame.time = relative(frame.time);
+        key.offset = reader_->last_record_start();
+        return true;
+      }
+    }
+  }
+  return first_key_from(from, key);
+}
+
+// Lands on the key picture a decoder starts from, so that the first frame delivered after a
+// seek is that picture with its payload. Version 3 takes the last key picture at or before the
+// target time (the index gives where to look); versions 1 and 2 keep their byte proportion and
+// take the last key picture at or before the spot it gives.
 void local_playback_impl::seek(double percent) {
   if (!(percent >= 0.0 && percent <= 100.0)) return;
+  if (in_step_delivery()) return;
   std::lock_guard<nexa::mutex_holder_t> lock(mutex_);
   if (percent != 100.0) end_mark_ = false;
   clear_pull_queues();
-  reader_->seek_percent(percent);
+  step_list_.clear();
+  step_offsets_.clear();
+  shown_offset_ = -1;
   base_time();
+  const std::int64_t area_end = reader_->data_end();
+  if (!reader_->seek_percent(percent)) return;
+  const std::int64_t landing = reader_->position();
   const auto target =
       static_cast<std::uint64_t>(std::trunc(static_cast<double>(duration_) * percent)) / 100;
 
-  std::uint64_t t = duration_;
-  playback_frame_info_ frame{};
-  if (reader_->read_next(&frame, true)) {
-    t = relative(frame.time);
-    if (frame.type == 9) {
-      frame.time = t;
-      video_queue_.push_back(frame);
-    } else {
-      mem_free(frame.data);
-    }
-    if (target < t) {
-      bool found = true;
-      while (found && target < t) {
-        found = reader_->read_prev(&frame, false);
-        t = found ? relative(frame.time) : 0;
-      }
-      if (found && frame.type != 1) {
-        // Forward again to the next frame playback can start from.
-        do {
-          found = reader_->read_next(&frame, false);
-        } while (found && frame.type != 1);
-        t = found ? relative(frame.time) : duration_;
-      }
-    } else if (target > t) {
-      bool found = false;
-      do {
-        found = reader_->read_next(&frame, false);
-      } while (found && frame.type != 1);
-      t = found ? relative(frame.time) : duration_;
-    }
+  located_t key;
+  const bool found = version_ == 3 ? key_up_to_time(target, key) : key_up_to_position(key);
+  if (found && reader_->go_to(key.offset)) {
+    set_times(key.frame.time);
+    return;
   }
-  set_times(t);
+  // No key picture anywhere: play on from where the seek landed.
+  playback_frame_info_ frame{};
+  if (reader_->go_to(landing) && reader_->read_next(&frame, false)) {
+    set_times(relative(frame.time));
+    reader_->go_to(reader_->last_record_start());
+  } else {
+    set_times(duration_);
+    reader_->go_to(area_end);
+  }
 }
 
 void local_playback_impl::deliver_step_list() {
+  if (step_list_.empty()) return;
+  for (playback_frame_info_& frame : step_list_) frame.display = 0;
   step_list_.back().display = 1;
   const frame_callback_t client = callback();
+  step_delivery_thread_ = std::this_thread::get_id();
   for (playback_frame_info_& frame : step_list_) {
     set_times(frame.time);
     deliver_frame(client, frame, payload_owner_t::component);
   }
+  step_delivery_thread_ = std::thread::id{};
 }
 
 void local_playback_impl::step(std::int32_t direction) {
-  if (mode_ != kThreadMode) return;
+  if (mode_ != kThreadMode || in_step_delivery()) return;
   if (direction == 1) {
     step_back();
   } else {
@@ -106,55 +193,120 @@ void local_playback_impl::step(std::int32_t direction) {
   }
 }
 
-// Delivers a run that starts at a key frame and ends with the frame before the one shown
-// last, which alone is marked for display.
-void local_playback_impl::step_back() {
-  std::lock_guard<nexa::mutex_holder_t> lock(mutex_);
-  clear_pull_queues();  // under the lock: a seek on another thread fills them
-  if (step_list_.size() > 3) {
-    step_list_.drop_back();
-    if (step_list_.size() > 3) {
-      deliver_step_list();
-      return;
-    }
-  }
-  step_list_.clear();
-  bool key_frame_met = false;
+void local_playback_impl::stand_after(std::int64_t offset) {
   playback_frame_info_ frame{};
-  while (reader_->read_prev(&frame, true)) {
-    frame.time = relative(frame.time);
-    if (frame.type == 0 && key_frame_met) {
-      mem_free(frame.data);
-      break;
-    }
-    if (frame.type == 1) key_frame_met = true;
-    if (frame.type == 0 || frame.type == 1) {
-      frame.display = 0;
-      step_list_.push_front(frame);
-    } else {
-      mem_free(frame.data);
-    }
-  }
-  if (!step_list_.empty()) deliver_step_list();
+  if (reader_->go_to(offset)) reader_->read_next(&frame, false);
 }
 
-// Delivers the frames up to and including the next type-0 frame; only that one is shown.
+bool local_playback_impl::picture_after(std::int64_t offset, located_t& picture) {
+  playback_frame_info_ frame{};
+  if (offset >= 0) {
+    if (!reader_->go_to(offset) || !reader_->read_next(&frame, false)) return false;
+  }
+  while (reader_->read_next(&frame, true)) {
+    if (is_picture(version_, frame.type)) {
+      picture.frame = frame;
+      picture.frame.time = relative(frame.time);
+      picture.offset = reader_->last_record_start();
+      return true;
+    }
+    mem_free(frame.data);
+  }
+  return false;
+}
+
+bool local_playback_impl::picture_before(std::int64_t offset, located_t& picture) {
+  if (!reader_->go_to(offset)) return false;
+  playback_frame_info_ frame{};
+  while (reader_->read_prev(&frame, true)) {
+    if (is_picture(version_, frame.type)) {
+      picture.frame = frame;
+      picture.frame.time = relative(frame.time);
+      picture.offset = reader_->last_record_start();
+      return true;
+    }
+    mem_free(frame.data);
+  }
+  return false;
+}
+
+void local_playback_impl::build_run_to(const located_t& picture) {
+  if (is_key(picture.frame)) {
+    step_list_.clear();
+    step_offsets_.clear();
+  } else {
+    // The list may already hold the run up to the picture before (stepping on), or past it
+    // (stepping back within the run): it is kept up to the picture's predecessor.
+    bool reusable = false;
+    for (std::size_t k = 0; k < step_offsets_.size(); ++k) {
+      if (step_offsets_[k] == picture.offset) {
+        while (step_offsets_.size() > k) {
+          step_list_.drop_back();
+          step_offsets_.pop_back();
+        }
+        reusable = !step_list_.empty();
+        break;
+      }
+    }
+    if (!reusable && !step_offsets_.empty() && step_offsets_.back() < picture.offset) {
+      located_t next;
+      reusable = picture_after(step_offsets_.back(), next) && next.offset == picture.offset;
+      if (reusable) mem_free(next.frame.data);
+    }
+    if (!reusable) {
+      step_list_.clear();
+      step_offsets_.clear();
+      if (reader_->go_to(picture.offset)) {
+        playback_frame_info_ frame{};
+        while (reader_->read_prev(&frame, true)) {
+          if (!is_picture(version_, frame.type)) {
+            mem_free(frame.data);
+            continue;
+          }
+          const bool key_frame = is_key(frame);
+          frame.time = relative(frame.time);
+          step_list_.push_front(frame);
+          step_offsets_.push_front(reader_->last_record_start());
+          if (key_frame) break;
+        }
+      }
+    }
+  }
+  step_list_.push_back(picture.frame);
+  step_offsets_.push_back(picture.offset);
+}
+
+// Shows the picture after the one shown last; what is delivered starts at the key picture it
+// depends on, and only the last frame is marked for display.
 void local_playback_impl::step_forward() {
   std::lock_guard<nexa::mutex_holder_t> lock(mutex_);
-  step_list_.clear();
   clear_pull_queues();
-  playback_frame_info_ frame{};
-  while (reader_->read_next(&frame, true)) {
-    frame.time = relative(frame.time);
-    if (frame.type >= 2 && frame.type <= 8) {
-      mem_free(frame.data);
-      continue;
-    }
-    frame.display = 0;
-    step_list_.push_back(frame);
-    if (frame.type == 0) break;
+  located_t picture;
+  if (!picture_after(shown_offset_, picture)) {
+    if (shown_offset_ >= 0) stand_after(shown_offset_);
+    return;
   }
-  if (!step_list_.empty()) deliver_step_list();
+  build_run_to(picture);
+  shown_offset_ = picture.offset;
+  stand_after(picture.offset);
+  deliver_step_list();
+}
+
+// Shows the picture before the one shown last (before the reader's position when none was
+// shown since the last seek), delivered as a run from its key picture.
+void local_playback_impl::step_back() {
+  std::lock_guard<nexa::mutex_holder_t> lock(mutex_);
+  clear_pull_queues();
+  const std::int64_t reference = shown_offset_ >= 0 ? shown_offset_.load() : reader_->position();
+  located_t picture;
+  if (!picture_before(reference, picture)) {
+    reader_->go_to(reference);
+    return;
+  }
+  build_run_to(picture);
+  shown_offset_ = picture.offset;
+  stand_after(picture.offset);
+  deliver_step_list();
 }
 
 }  // namespace utility

@@ -7,6 +7,7 @@
 
 #include "utility/media/local_playback.h"
 #include "utility/media/pacing.h"
+#include "utility/media/picture_rules.h"
 
 namespace utility {
 
@@ -31,6 +32,10 @@ void local_playback_impl::run() {
       if (!have_frame) paused_ = true;
       base_time();
       frame.time = relative(frame.time);
+      // A step from here on goes from this picture.
+      if (have_frame && is_picture(version_, frame.type)) {
+        shown_offset_ = reader_->last_record_start();
+      }
     }
     if (!have_frame) {
       deliver_frame(callback(), playback_frame_info_{}, payload_owner_t::component);

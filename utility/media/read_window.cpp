@@ -86,12 +86,14 @@ void read_window_t::collapse() {
 bool read_window_t::reach(std::int64_t target) {
   // Far jumps reload the window around the target instead of reading everything between.
   // Forward, the window starts at the target; backward (and at the very end), it ends there,
-  // which is where a backward search goes on.
+  // which is where a backward search goes on. An empty earlier half (after a read straight
+  // from the file) has nothing to extend backward: the pair is loaded around the target.
+  if (target < earlier_.start &&
+      (earlier_.start == earlier_.end || target < earlier_.start - kHalfSize)) {
+    return load_pair(std::max(data_start_, target - kHalfSize));
+  }
   if (target > later_.end + kHalfSize) {
     return load_pair(target < data_end_ ? target : std::max(data_start_, target - kHalfSize));
-  }
-  if (target < earlier_.start - kHalfSize) {
-    return load_pair(std::max(data_start_, target - kHalfSize));
   }
   while (target > later_.end) {
     if (!load_forward()) return false;
@@ -129,6 +131,7 @@ bool read_window_t::read(void* destination, std::size_t n) {
   if (static_cast<std::int64_t>(n) > data_end_ - position_) return false;
   auto* out = static_cast<std::uint8_t*>(destination);
   while (n > 0) {
+    if (position_ >= later_.end && n >= kDirectRead) return read_direct(out, n);
     if (position_ >= later_.end && !load_forward()) return false;
     const std::int64_t available = later_.end - position_;
     const std::size_t part = std::min(n, static_cast<std::size_t>(available));
@@ -138,6 +141,16 @@ bool read_window_t::read(void* destination, std::size_t n) {
     n -= part;
   }
   return true;
+}
+
+bool read_window_t::read_direct(std::uint8_t* destination, std::size_t n) {
+  std::size_t count = 0;
+  file_->seek(0, position_);
+  const bool whole = file_->read(destination, n, count) && count == n;
+  if (whole) position_ += static_cast<std::int64_t>(n);
+  // Either way the loaded ranges lie behind: the next move loads afresh from the position.
+  collapse();
+  return whole;
 }
 
 bool read_window_t::peek(void* destination, std::size_t n, std::int64_t distance) {

@@ -15,6 +15,9 @@ namespace utility {
 class read_window_t {
  public:
   static constexpr std::int64_t kHalfSize = 0x100000;
+  // A read that goes on past the loaded ranges by at least this much is read from the file
+  // straight into its destination (one copy instead of two).
+  static constexpr std::size_t kDirectRead = 64 * 1024;
 
   // The area [start, end) of the file that the window may show.
   void set_data_area(CFileReader* file, std::int64_t start, std::int64_t end);
@@ -52,6 +55,7 @@ class read_window_t {
   // After a failed load: an empty window at the position, which later moves load afresh.
   void collapse();
   void copy_out(std::uint8_t* destination, std::int64_t from, std::size_t n) const;
+  bool read_direct(std::uint8_t* destination, std::size_t n);
 
   CFileReader* file_ = nullptr;
   std::int64_t data_start_ = 0;

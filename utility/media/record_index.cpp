@@ -4,27 +4,6 @@
 
 namespace utility {
 
-bool map_frame_type(std::int16_t input, bool& key_seen, std::uint32_t& stored) {
-  switch (input) {
-    case 0:
-      key_seen = false;
-      stored = stored_type::delta;
-      return true;
-    case 1:
-      stored = key_seen ? stored_type::key : stored_type::first_key;
-      key_seen = true;
-      return true;
-    case 5:
-      stored = stored_type::other_5;
-      return true;
-    case 6:
-      stored = stored_type::other_6;
-      return true;
-    default:
-      return false;
-  }
-}
-
 void record_index_t::remember(std::uint32_t type, std::uint64_t rel, std::uint32_t offset) {
   switch (type) {
     case stored_type::first_key:
@@ -45,6 +24,9 @@ void record_index_t::remember(std::uint32_t type, std::uint64_t rel, std::uint32
 bool record_index_t::on_frame(std::uint64_t ts, std::uint64_t rel, std::uint32_t offset) {
   // The first frame always opens the first interval, also when the caller's clock starts
   // below one interval (its timestamps may count from any epoch).
+  // A frame that comes late (stamped before the one that appended the latest entry, as
+  // presentation times of B-frame streams are) opens no interval: its gap would wrap around.
+  if (!entries_.empty() && ts < last_index_ts_) return false;
   const std::uint64_t gap = ts - last_index_ts_;
   if (!entries_.empty() && gap < rkv::kIndexIntervalMs) return false;
   // A remembered record was written since the previous entry when it lies within the gap.

@@ -5,20 +5,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "rkv/frame_types.h"
+
 namespace utility {
 
-// Types as stored in a version 3 recording.
-namespace stored_type {
-inline constexpr std::uint32_t delta = 0;
-inline constexpr std::uint32_t first_key = 1;  // the first key frame after delta frames
-inline constexpr std::uint32_t key = 2;        // a later key frame of the same run
-inline constexpr std::uint32_t other_5 = 5;
-inline constexpr std::uint32_t other_6 = 6;
-}  // namespace stored_type
-
-// Maps a caller's frame type to the stored one; false for a type a recording does not take.
-// key_seen carries the state from frame to frame (a delta frame clears it).
-bool map_frame_type(std::int16_t input, bool& key_seen, std::uint32_t& stored);
+namespace stored_type = rkv::stored_type;
+using rkv::map_frame_type;
 
 class record_index_t {
  public:

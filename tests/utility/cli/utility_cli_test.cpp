@@ -15,6 +15,7 @@
 #include "tests/support/temp_dir.h"
 #include "tests/utility/cli/cli_runner.h"
 #include "tests/utility/cli/synthetic_stream.h"
+#include "tests/utility/media/recording_file.h"
 #include "tests/utility/media/recording_fixture.h"
 
 namespace {
@@ -67,6 +68,57 @@ TEST_F(UtilityCli, RecordWritesEveryAccessUnitAndInfoReportsTheHeader) {
   EXPECT_EQ(json_number(lines[0], "duration_ms"), 1100);
   EXPECT_NE(lines[0].find("\"text_1\":\"porch\""), std::string::npos) << lines[0];
   EXPECT_NE(lines[0].find("\"1\":3"), std::string::npos) << "three key frames: " << lines[0];
+}
+
+// A stream whose units begin with 3-byte start codes: each is stored behind the 4-byte start
+// code the format asks for (readers find records by it), and plays back as it was otherwise.
+TEST_F(UtilityCli, RecordStoresEveryUnitBehindAFourByteStartCode) {
+  clitest::bytes_t short_codes;
+  std::string expected;
+  for (int i = 0; i < 8; ++i) {
+    clitest::bytes_t unit;
+    const auto seed = static_cast<std::uint8_t>(i);
+    if (i % 4 == 0) {
+      clitest::nal(unit, {0x67, 0x42, 0x00, 0x1E, 0xAB}, false);
+      clitest::nal(unit, {0x68, 0xCE, 0x3C, 0x80}, false);
+      clitest::nal(unit, {0x65, 0x88, 0x84, seed, 0x21}, false);
+    } else {
+      clitest::nal(unit, {0x41, 0x9A, 0x02, seed}, false);
+    }
+    short_codes.insert(short_codes.end(), unit.begin(), unit.end());
+    expected += std::string(1, '\0') + as_text(unit);
+  }
+  write_all(dir / "short.h264", as_text(short_codes));
+  const auto made = run_cli({"record", (dir / "short.h264").string(), (dir / "short.rkv").string()});
+  ASSERT_EQ(made.exit_code, 0) << made.err;
+  const auto file = rectest::parse_v3(dir / "short.rkv");
+  ASSERT_TRUE(file.ok);
+  ASSERT_EQ(file.records.size(), 8u);
+  for (const auto& record : file.records) {
+    ASSERT_GE(record.payload.size(), 4u);
+    EXPECT_EQ(rectest::Bytes(record.payload.begin(), record.payload.begin() + 4),
+              (rectest::Bytes{0, 0, 0, 1}));
+  }
+  const auto played = run_cli({"play", (dir / "short.rkv").string(), "--seek", "60", "--video-out",
+                               (dir / "short.es").string()});
+  ASSERT_EQ(played.exit_code, 0) << played.err;
+  EXPECT_EQ(read_all(dir / "short.es"), expected.substr(expected.size() / 2)) << "from the second key unit";
+}
+
+// A frame larger than what the video file's writer lets wait, after a small one: the play
+// ends, with every byte written.
+TEST_F(UtilityCli, AFrameOfAnySizeGoesToTheVideoFile) {
+  const auto frames = utilitytest::frames_of({1, 0, 0}, 40, {1000, 17u << 20, 1000});
+  const fs::path recording = dir / "huge.rkv";
+  ASSERT_TRUE(rkvtools::write_file(recording, rkvtools::build_recording(utilitytest::plan_of(3, frames))));
+  for (const char* mode : {"pulled", "paced"}) {
+    const fs::path out = dir / (std::string(mode) + ".es");
+    std::vector<std::string> arguments = {"play", recording.string(), "--video-out", out.string()};
+    if (std::string(mode) == "paced") arguments.insert(arguments.end(), {"--paced", "--speed", "0"});
+    const auto played = run_cli(arguments);
+    ASSERT_EQ(played.exit_code, 0) << played.err;
+    EXPECT_EQ(fs::file_size(out), 1000u + (17u << 20) + 1000u) << mode;
+  }
 }
 
 TEST_F(UtilityCli, PlayedVideoIsTheRecordedStreamInOrderAndPacedPlayAgreesWithPulled) {
@@ -151,6 +203,52 @@ TEST_F(UtilityCli, AVideoOutThatCannotBeWrittenFailsThePlay) {
     std::filesystem::remove(out);
   }
 #endif
+}
+
+// True when the text is well-formed UTF-8.
+bool valid_utf8(const std::string& text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const auto lead = static_cast<unsigned char>(text[i]);
+    const std::size_t n = lead < 0x80 ? 1 : lead >= 0xC2 && lead <= 0xDF ? 2 : lead >= 0xE0 && lead <= 0xEF ? 3
+                        : lead >= 0xF0 && lead <= 0xF4 ? 4 : 0;
+    if (n == 0 || i + n > text.size()) return false;
+    for (std::size_t k = 1; k < n; ++k) {
+      if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) return false;
+    }
+    i += n;
+  }
+  return true;
+}
+
+// Header texts in a code page other than UTF-8 (GBK here) leave the JSON line valid UTF-8; a
+// UTF-8 text comes through as it is.
+TEST_F(UtilityCli, JsonLinesStayValidUtf8WhateverTheHeaderTexts) {
+  utilitytest::RecordingPlan plan = utilitytest::plan_of(3, utilitytest::frames_of({1, 0, 0}));
+  plan.text_1 = "\xC9\xE3\xCF\xF1\xBB\xFA 1";  // GBK for the word camera
+  plan.text_2 = "\xE6\x91\x84\xE5\x83\x8F";    // the same word in UTF-8
+  const fs::path recording = dir / "gbk.rkv";
+  ASSERT_TRUE(rkvtools::write_file(recording, rkvtools::build_recording(plan)));
+  const auto info = run_cli({"--json", "info", recording.string()});
+  ASSERT_EQ(info.exit_code, 0) << info.err;
+  EXPECT_TRUE(valid_utf8(info.out)) << info.out;
+  EXPECT_NE(info.out.find(R"("text_1":"\u00c9\u00e3\u00cf\u00f1\u00bb\u00fa 1")"), std::string::npos) << info.out;
+  EXPECT_NE(info.out.find("\"text_2\":\"\xE6\x91\x84\xE5\x83\x8F\""), std::string::npos) << info.out;
+}
+
+// The playback thread hands out no frame with a code above 8, so a paced play of a version 2
+// H.265 recording (codes 32 and 33) plays nothing: it says so and fails instead of a silent
+// success.
+TEST_F(UtilityCli, PacedPlaySaysWhatItLeftOut) {
+  const auto frames = utilitytest::frames_of({32, 33, 33, 33});
+  const fs::path recording = dir / "h265.rkv";
+  ASSERT_TRUE(rkvtools::write_file(recording, rkvtools::build_recording(utilitytest::plan_of(2, frames))));
+  const auto paced = run_cli({"play", recording.string(), "--paced", "--speed", "0"});
+  EXPECT_EQ(paced.exit_code, 1);
+  EXPECT_TRUE(paced.out.empty()) << paced.out;
+  EXPECT_NE(paced.err.find("4 frame(s) of type 32, 33 left out"), std::string::npos) << paced.err;
+  const auto pulled = run_cli({"play", recording.string()});
+  EXPECT_EQ(pulled.exit_code, 0) << pulled.err;
+  EXPECT_EQ(lines_of(pulled.out).size(), 4u);
 }
 
 TEST_F(UtilityCli, PlayFromTheMiddleStartsLater) {
@@ -342,6 +440,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, BadInput,
     ::testing::Values(
         bad_input_t{"missing_recording", {"info", "@/none.rkv"}, 1, "no such file"},
+        bad_input_t{"folder_as_recording", {"info", "@"}, 1, "is a folder"},
         bad_input_t{"damaged_recording", {"play", "@/damaged.rkv"}, 1, "cannot open it: 0x20B0000"},
         bad_input_t{"unknown_option", {"info", "--frobnicate", "@/damaged.rkv"}, 2, "frobnicate"},
         bad_input_t{"no_subcommand", {}, 2, "subcommand"},

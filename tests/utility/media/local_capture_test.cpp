@@ -2,6 +2,8 @@
 // writes, byte for byte, and the captures it refuses.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <cstring>
 #include <fstream>
 
@@ -64,8 +66,9 @@ TEST(LocalCapture, WritesTheBmpOfEachFormat) {
   const Case cases[] = {
       {640, 480, 1, 54 + 1228800, 54, 2560, 32, 0},
       {3, 2, 4, 82, 66, 8, 16, 3},
-      {5, 3, 2, 54 + 60, 54, 20, 32, 0},
-      {5, 3, 3, 54 + 60, 54, 20, 32, 0},
+      // R G B A and A R G B pixels: a V4 info header says where the channels lie.
+      {5, 3, 2, 122 + 60, 122, 20, 32, 3},
+      {5, 3, 3, 122 + 60, 122, 20, 32, 3},
       {4, 1, 4, 66 + 8, 66, 8, 16, 3},
   };
   testsupport::TempDir dir;
@@ -85,7 +88,7 @@ TEST(LocalCapture, WritesTheBmpOfEachFormat) {
     EXPECT_EQ(+h.file.file_size, c.file_size);
     EXPECT_EQ(+h.file.reserved, 0u);
     EXPECT_EQ(+h.file.pixel_offset, c.pixel_offset);
-    EXPECT_EQ(+h.info.size, 40u);
+    EXPECT_EQ(+h.info.size, c.format == 2 || c.format == 3 ? 108u : 40u);
     EXPECT_EQ(+h.info.width, c.width);
     EXPECT_EQ(+h.info.height, -c.height);
     EXPECT_EQ(+h.info.planes, 1);
@@ -108,6 +111,35 @@ TEST(LocalCapture, WritesTheBmpOfEachFormat) {
               1);
     EXPECT_TRUE(Bytes(bytes.begin() + c.pixel_offset, bytes.end()) == expected);
   }
+}
+
+// What other readers make of the files: ffmpeg decodes the picture of every 32-bit format to
+// the same colours, whatever the byte order of its pixels.
+TEST(LocalCapture, EveryThirtyTwoBitFormatShowsTheSameColoursInAnotherReader) {
+#ifdef _WIN32
+  GTEST_SKIP() << "needs the real ffmpeg";
+#else
+  if (std::system("ffmpeg -version > /dev/null 2>&1") != 0) GTEST_SKIP() << "no ffmpeg";
+  ASSERT_NE(yuvtest::bitmap_type(), nullptr);
+  ASSERT_NE(captest::capture_type(), nullptr);
+  testsupport::TempDir dir;
+  Bitmap bmp;
+  ASSERT_TRUE(bmp.load(gradient(16, 8)));
+  const BitmapRef ref{bmp.object(), 0};
+  std::vector<Bytes> decoded;
+  for (const std::int32_t format : {1, 2, 3}) {
+    const auto picture = dir / ("shot" + std::to_string(format) + ".bmp");
+    const auto raw = dir / ("shot" + std::to_string(format) + ".rgb");
+    ASSERT_EQ(captest::capture(picture.string().c_str(), &ref, format), status::ok);
+    const std::string command = "ffmpeg -nostdin -loglevel error -y -i '" + picture.string() +
+                                "' -f rawvideo -pix_fmt rgb24 '" + raw.string() + "'";
+    ASSERT_EQ(std::system(command.c_str()), 0) << format;
+    decoded.push_back(rectest::file_bytes(raw));
+    ASSERT_EQ(decoded.back().size(), 16u * 8u * 3u) << format;
+  }
+  EXPECT_TRUE(decoded[1] == decoded[0]) << "R G B A";
+  EXPECT_TRUE(decoded[2] == decoded[0]) << "A R G B";
+#endif
 }
 
 TEST(LocalCapture, RefusedCapturesLeaveNoFileAndTouchNoneThatExists) {

@@ -206,9 +206,10 @@ TEST_F(LocalPlayback, TwoPullModePlayersSideBySideSeeOnlyTheirOwnFrames) {
   }
   EXPECT_EQ(from_one, 60u);
   EXPECT_EQ(from_two, 45u);
-  // The first player's end does not end the second's reading after a seek.
+  // The first player's end does not end the second's reading after a seek, which starts over
+  // at the first frame (none of these is a key picture to start from instead).
   two.seek(0);
-  EXPECT_EQ(pull_all(two).size(), 44u);  // seek(0) stands after the first frame
+  EXPECT_EQ(pull_all(two).size(), 45u);
   EXPECT_EQ(one.close(), status::ok);
   EXPECT_EQ(two.close(), status::ok);
 }
@@ -297,43 +298,71 @@ INSTANTIATE_TEST_SUITE_P(
                     PaceCase{"GapsOver1sNotWaitedFor", 1, {0, 5000, 10000, 15000, 15060}, 0}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
 
-TEST_F(ThreadMode, SeekZeroRestartsAfterTheFirstFrameAndStopResetsProgress) {
-  start(plan_of(3, frames_of({0, 1, 1, 0, 1, 1})));
+// After a seek (0 included, and stop, which seeks to 0) the first frame delivered is the key
+// picture a decoder starts from, with its payload.
+TEST_F(ThreadMode, SeekZeroRestartsAtTheFirstKeyFrameAndStopResetsProgress) {
+  const auto frames = frames_of({1, 0, 0, 1, 0, 0});
+  start(plan_of(3, frames));
   player_.set_speed(0);
   player_.seek(0);
   EXPECT_EQ(player_.get_progress(), 0.0);
   player_.play();
-  ASSERT_TRUE(log_.wait_for(6));
-  EXPECT_EQ(log_.frames()[0].time, 40u);
+  ASSERT_TRUE(log_.wait_for(7));
+  auto got = log_.frames();
+  EXPECT_EQ(times_of(got), (std::vector<std::uint64_t>{0, 40, 80, 120, 160, 200, 0}));
+  EXPECT_EQ(got[0].type, 1);
+  EXPECT_EQ(got[0].payload, frames[0].payload);
   EXPECT_GT(player_.get_progress(), 0.0);
   player_.seek(150);  // ignored
   EXPECT_NEAR(player_.get_progress(), 200.0 * 100 / 240, 1e-9);
   EXPECT_TRUE(player_.stop());
   EXPECT_EQ(player_.get_progress(), 0.0);
   EXPECT_EQ(player_.get_speed(), 1);
+  log_.clear();
+  player_.set_speed(0);
+  player_.play();
+  ASSERT_TRUE(log_.wait_for(7));
+  got = log_.frames();
+  EXPECT_EQ(got[0].time, 0u);
+  EXPECT_EQ(got[0].payload, frames[0].payload);
 }
 
 // A 12 s version 3 recording with a video frame every 40 ms, key frames (type 1) every 2 s.
-// The index holds an entry every 3 s; the seek goes on from it to the target.
-TEST_F(ThreadMode, SeekGoesForwardFromTheIndexEntryToAKeyFrame) {
+// A seek lands on the last key frame at or before the target, from which playback goes on.
+TEST_F(ThreadMode, SeekLandsOnTheLastKeyFrameAtOrBeforeTheTarget) {
   std::vector<std::uint32_t> types;
   for (int k = 0; k < 300; ++k) types.push_back(k % 50 == 0 ? 1 : 0);
-  start(plan_of(3, frames_of(types)));
-  struct { double percent; double reached_ms; } cases[] = {
-      {50, 6000},    // the entry's frame is the target
-      {25, 3000},    // likewise
-      {30, 4000},    // 3600: on from the entry at 3000 to the key frame at 4000
-      {100, 10000},  // the last entry (9000), on to the last key frame
+  const auto frames = frames_of(types);
+  start(plan_of(3, frames));
+  player_.set_speed(0);
+  struct { double percent; std::uint64_t reached_ms; } cases[] = {
+      {50, 6000},    // the key frame is the target
+      {25, 2000},    // 3000: the index entry, back to the key frame before it
+      {30, 2000},    // 3600
+      {95, 10000},   // 11400: past the last entry (9000), on to the last key frame
+      {100, 10000},  // the end
+      {10, 0},
       {0, 0}};
   for (const auto& c : cases) {
+    SCOPED_TRACE(c.percent);
+    std::this_thread::sleep_for(50ms);  // a frame the paused thread had in hand has come
+    log_.clear();
     player_.seek(c.percent);
-    EXPECT_NEAR(player_.get_progress(), c.reached_ms * 100 / 12000, 1e-9) << c.percent;
+    EXPECT_NEAR(player_.get_progress(), static_cast<double>(c.reached_ms) * 100 / 12000, 1e-9);
+    player_.play();
+    ASSERT_TRUE(log_.wait_for(2));
+    player_.pause();
+    const auto got = log_.frames();
+    EXPECT_EQ(got[0].time, c.reached_ms);
+    EXPECT_EQ(got[0].type, 1);
+    EXPECT_EQ(got[0].payload, frames[c.reached_ms / 40].payload);
+    EXPECT_EQ(got[1].time, c.reached_ms + 40);
   }
 }
 
-// When the index entry's frame lies after the target, the seek reads back to the target and
-// then on to a key frame, unless it stopped on one.
-TEST_F(LocalPlayback, SeekReadsBackFromAnEntryPastTheTarget) {
+// When the index entry's frame lies after the target (a writer may point its entries anywhere
+// in their interval), the seek looks back for the key frame before the target.
+TEST_F(LocalPlayback, SeekLooksBackFromAnEntryPastTheTarget) {
   for (std::uint32_t type_at_2900 : {1u, 0u}) {
     SCOPED_TRACE(type_at_2900);
     auto frames = frames_of({1, 0, 0, type_at_2900, 0, 0, 1});
@@ -341,52 +370,153 @@ TEST_F(LocalPlayback, SeekReadsBackFromAnEntryPastTheTarget) {
     for (std::size_t k = 0; k < frames.size(); ++k) frames[k].timestamp = times[k];
     RecordingPlan plan = plan_of(3, frames);
     plan.end_ms = plan.start_ms + 6000;
+    Bytes bytes = rkvtools::build_recording(plan);
+    // Entry 1 (3000 ms on) points at the record of the frame at 3100.
+    std::uint32_t at_3100 = 0;
+    for (std::size_t k = 0; k < 4; ++k) {
+      at_3100 += static_cast<std::uint32_t>(16 + (frames[k].payload.size() + 3) / 4 * 4);
+    }
+    std::memcpy(bytes.data() + bytes.size() - 4 - 8 + 4, &at_3100, 4);
     RecordingFolder folder;
     player_t player;
-    ASSERT_EQ(player.open(folder.write(plan), kPull), status::ok);
-    player.seek(3050.0 * 100 / 6000);  // the entry for 3000 ms is the frame at 3100
-    const double reached = type_at_2900 == 1 ? 2900 : 5000;
-    EXPECT_NEAR(player.get_progress(), reached * 100 / 6000, 1e-9);
+    ASSERT_EQ(player.open(folder.write(bytes), kPull), status::ok);
+    player.seek(3050.0 * 100 / 6000);
+    const std::uint64_t reached = type_at_2900 == 1 ? 2900 : 0;
+    EXPECT_NEAR(player.get_progress(), static_cast<double>(reached) * 100 / 6000, 1e-9);
+    playback_frame_info_ record{};
+    ASSERT_TRUE(player.read_frame(&record));
+    EXPECT_EQ(record.time, reached);
+    EXPECT_EQ(record.type, 1);
+    mem_free(record.data);
     EXPECT_EQ(player.close(), status::ok);
   }
 }
 
-// Forward steps deliver the frames up to the next type 0 frame; backward steps a run from a
-// key frame (type 1) on, served again from the list while it holds more than three frames.
-TEST_F(ThreadMode, StepsForwardAndBack) {
-  //                      0  1  2  3  4  5  6  7  8  9 10 11 12
-  start(plan_of(2, frames_of({1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0})));
+// An access unit whose NAL unit is an H.264 IDR slice (a key picture) or another slice: what
+// versions 1 and 2 go by.
+Bytes h264_unit(bool key, std::size_t length, std::uint8_t seed) {
+  Bytes unit = rkvtools::make_payload(length, seed);
+  unit[4] = key ? 0x65 : 0x41;
+  return unit;
+}
+
+// Each step shows the picture next to the one shown last; what it delivers starts at the key
+// picture that one depends on, and only its last frame is marked for display. Version 3 tells
+// key pictures by type, version 2 by the access unit.
+class Steps : public ThreadMode, public testing::WithParamInterface<int> {};
+INSTANTIATE_TEST_SUITE_P(Versions, Steps, testing::Values(2, 3),
+                         [](const auto& param_info) { return "v" + std::to_string(param_info.param); });
+
+TEST_P(Steps, ShowTheNextAndThePreviousPictureFromTheirKeyPicture) {
+  const int version = GetParam();
+  //                          0  1  2  3  4  5  6  7  8  9 10 11 12
+  const std::vector<int> key = {1, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0};
+  std::vector<FramePlan> frames;
+  for (std::size_t k = 0; k < key.size(); ++k) {
+    const std::uint32_t type = version == 3 ? static_cast<std::uint32_t>(key[k]) : 0u;
+    frames.push_back({type, k * 40, h264_unit(key[k] != 0, 20 + k * 7, static_cast<std::uint8_t>(k)), {}});
+  }
+  // An audio frame between pictures is no picture to show.
+  frames.insert(frames.begin() + 3, FramePlan{5, 100, rkvtools::make_payload(9, 99), {}});
+  start(plan_of(version, frames));
   const auto step = [&](std::int32_t direction) {
     log_.clear();
     player_.step(direction);
     return log_.frames();
   };
-  const auto first = step(0);
-  EXPECT_EQ(times_of(first), (std::vector<std::uint64_t>{0, 40}));
-  EXPECT_EQ(displays_of(first), (std::vector<int>{0, 1}));
-  for (int k = 2; k <= 11; ++k) {
-    const auto single = step(0);
-    const std::vector<std::uint64_t> expected =
-        k == 6 ? std::vector<std::uint64_t>{240, 280} : std::vector<std::uint64_t>{k * 40u};
-    EXPECT_EQ(times_of(single), expected);
-    EXPECT_EQ(single.back().display, 1);
-    if (k == 6) k = 7;
+  const auto run = [](std::uint64_t from, std::uint64_t to) {
+    std::vector<std::uint64_t> times;
+    for (std::uint64_t t = from; t <= to; t += 40) times.push_back(t);
+    return times;
+  };
+
+  // Nothing shown yet: the first forward step shows the first picture.
+  for (std::uint64_t k = 0; k <= 11; ++k) {
+    SCOPED_TRACE(k);
+    const auto got = step(0);
+    EXPECT_EQ(times_of(got), run(k < 6 ? 0 : 240, k * 40));
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.back().display, 1);
+    const std::vector<int> displays = displays_of(got);
+    EXPECT_EQ(std::count(displays.begin(), displays.end(), 1), 1);
   }
   EXPECT_NEAR(player_.get_progress(), 440.0 * 100 / 520, 1e-9);
 
-  const auto back = step(1);
-  EXPECT_EQ(times_of(back), (std::vector<std::uint64_t>{240, 280, 320, 360, 400, 440}));
-  EXPECT_EQ(displays_of(back), (std::vector<int>{0, 0, 0, 0, 0, 1}));
-  EXPECT_EQ(back[1].payload, std::vector<std::uint8_t>(rkvtools::make_payload(69, 7)));
-  const auto again = step(1);
-  EXPECT_EQ(times_of(again), (std::vector<std::uint64_t>{240, 280, 320, 360, 400}));
-  EXPECT_EQ(displays_of(again), (std::vector<int>{0, 0, 0, 0, 1}));
-  EXPECT_EQ(times_of(step(1)), (std::vector<std::uint64_t>{240, 280, 320, 360}));
-  // Four frames in the list: the next step back reads from the file.
-  const auto from_file = step(1);
-  EXPECT_EQ(times_of(from_file), (std::vector<std::uint64_t>{0, 40, 80, 120, 160}));
-  EXPECT_EQ(displays_of(from_file), (std::vector<int>{0, 0, 0, 0, 1}));
-  EXPECT_NEAR(player_.get_progress(), 160.0 * 100 / 520, 1e-9);
+  for (std::uint64_t k = 10; k + 1 >= 1 + 3; --k) {
+    SCOPED_TRACE(k);
+    const auto got = step(1);
+    EXPECT_EQ(times_of(got), run(k < 6 ? 0 : 240, k * 40));
+    EXPECT_EQ(got.back().display, 1);
+  }
+  const auto back = step(1);  // from 3 to 2
+  EXPECT_EQ(times_of(back), run(0, 80));
+  EXPECT_EQ(displays_of(back), (std::vector<int>{0, 0, 1}));
+  EXPECT_EQ(back[1].payload, h264_unit(false, 27, 1));
+  EXPECT_EQ(times_of(step(0)), run(0, 120));
+  EXPECT_EQ(times_of(step(1)), run(0, 80));
+  EXPECT_EQ(times_of(step(1)), run(0, 40));
+  EXPECT_EQ(times_of(step(1)), run(0, 0));
+  EXPECT_TRUE(step(1).empty()) << "nothing before the first picture";
+  EXPECT_EQ(player_.get_progress(), 0.0);
+
+  // Playing goes on after the picture shown last.
+  for (int k = 0; k < 5; ++k) step(0);  // shows 200
+  log_.clear();
+  player_.set_speed(0);
+  player_.play();
+  ASSERT_TRUE(log_.wait_for(2));
+  player_.pause();
+  EXPECT_EQ(log_.frames()[0].time, 240u);
+}
+
+// A version 1 recording may begin with an audio record; the times of all its frames still
+// count from the first frame, so progress stays within 0 to 100 % and seeks land where asked.
+TEST_F(LocalPlayback, AVersionOneRecordingThatStartsWithAudioCountsFromItsFirstFrame) {
+  std::vector<FramePlan> frames{{5, 1'000'000, rkvtools::make_payload(9, 1), {}}};
+  for (std::uint64_t k = 0; k < 100; ++k) {
+    frames.push_back({k % 25 == 0 ? 0u : 1u, 1'000'000 + k * 40,
+                      h264_unit(k % 25 == 0, 40, static_cast<std::uint8_t>(k)), {}});
+  }
+  RecordingPlan plan = plan_of(1, frames);
+  plan.duration_seconds = 4;
+  player_t player;
+  ASSERT_EQ(player.open(folder_.write(plan), kPull), status::ok);
+  const auto pulled = pull_all(player);
+  ASSERT_EQ(pulled.size(), frames.size());
+  EXPECT_EQ(pulled.front().time, 0u);
+  EXPECT_EQ(pulled.back().time, 99u * 40);
+  EXPECT_NEAR(player.get_progress(), 3960.0 * 100 / 4000, 1e-9);
+  player.seek(60);
+  EXPECT_NEAR(player.get_progress(), 2000.0 * 100 / 4000, 1e-9);
+  playback_frame_info_ record{};
+  ASSERT_TRUE(player.read_frame(&record));
+  EXPECT_EQ(record.time, 2000u);
+  mem_free(record.data);
+  EXPECT_EQ(player.close(), status::ok);
+}
+
+// A client may call the player from its step callback: close is refused there (the list being
+// delivered must outlive the call), seeks and steps are ignored, and all works afterwards.
+TEST_F(LocalPlayback, CallsFromAStepCallbackAreRefusedAndHarmless) {
+  const std::string path = folder_.write(plan_of(3, frames_of({1, 0, 0, 0, 1, 0})));
+  player_t player;
+  ASSERT_EQ(player.open(path, kThread), status::ok);
+  std::vector<std::int32_t> closes;
+  std::size_t calls = 0;
+  player.set_callback(nexa::callback_t<void(playback_frame_info_*)>::bind(
+                          [&](playback_frame_info_*) {
+                            ++calls;
+                            closes.push_back(player.close());
+                            player.seek(50);
+                            player.step(0);
+                            player.step(1);
+                          })
+                          .detach());
+  for (int k = 0; k < 3; ++k) player.step(0);
+  EXPECT_EQ(calls, 1u + 2u + 3u);
+  for (std::int32_t result : closes) EXPECT_EQ(result, status::not_ready);
+  EXPECT_NEAR(player.get_progress(), 80.0 * 100 / 240, 1e-9);
+  EXPECT_EQ(player.close(), status::ok);
 }
 
 TEST_F(LocalPlayback, PullModeIgnoresThreadControls) {

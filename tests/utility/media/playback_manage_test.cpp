@@ -177,14 +177,51 @@ TEST(ReadEnds, AtALengthThatIsNegativeAsASignedNumber) {
   }
 }
 
-TEST(ReadEnds, VersionThreeStopsAtTheFrameAtTheEndTime) {
+// The frame at the end time is the recording's last: it is read, and what lies after it not.
+TEST(ReadEnds, VersionThreeEndsWithTheFrameAtTheEndTime) {
   RecordingFolder folder;
   RecordingPlan plan = plan_of(3, frames_of({1, 0, 0, 0}));
   plan.end_ms = plan.start_ms + 80;  // the third frame's time
   const opened_t opened = open_recording(folder.write(plan));
   ASSERT_NE(opened.reader, nullptr);
   EXPECT_EQ(opened.info.duration, 80u);
-  EXPECT_EQ(read_all(*opened.reader, 3, true).size(), 2u);
+  const auto read = read_all(*opened.reader, 3, true);
+  ASSERT_EQ(read.size(), 3u);
+  EXPECT_EQ(read.back().time, 80u);
+}
+
+// One picture makes a recording of length 0 (its end time is its start time): it opens and
+// plays its picture. A recording that was never closed (zero times) stays refused.
+TEST(ReadEnds, AOnePictureRecordingPlaysItsPicture) {
+  RecordingFolder folder;
+  RecordingPlan plan = plan_of(3, frames_of({1}));
+  plan.end_ms = plan.start_ms;
+  const opened_t opened = open_recording(folder.write(plan));
+  ASSERT_NE(opened.reader, nullptr) << std::hex << opened.error;
+  EXPECT_EQ(opened.info.duration, 0u);
+  EXPECT_EQ(read_all(*opened.reader, 3, true).size(), 1u);
+  ASSERT_TRUE(opened.reader->seek_percent(50));
+  EXPECT_EQ(read_all(*opened.reader, 3, true).size(), 1u);
+
+  plan.start_ms = plan.end_ms = 0;
+  const opened_t never_closed = open_recording(folder.write(plan, "open.rkv"));
+  EXPECT_EQ(never_closed.reader, nullptr);
+  EXPECT_EQ(never_closed.error, status::not_a_recording);
+}
+
+// Some writers store version 3 frame times on the header's clock: they count from the start
+// time, as the recorder's do.
+TEST(ReadEnds, VersionThreeTimesOnTheHeadersClockCountFromTheStart) {
+  RecordingFolder folder;
+  auto frames = frames_of({1, 0, 0, 0, 5, 0});
+  RecordingPlan plan = plan_of(3, frames);
+  for (auto& frame : plan.frames) frame.timestamp += plan.start_ms;
+  const opened_t opened = open_recording(folder.write(plan));
+  ASSERT_NE(opened.reader, nullptr);
+  EXPECT_EQ(opened.reader->first_frame_time(), 0u);
+  const auto read = read_all(*opened.reader, 3, true);
+  ASSERT_EQ(read.size(), frames.size());
+  for (std::size_t k = 0; k < read.size(); ++k) EXPECT_EQ(read[k].time, frames[k].timestamp);
 }
 
 // The record that a truncated file cuts short is not handed out, and nothing past the end
@@ -366,7 +403,7 @@ class IndexSeek : public testing::Test {
  protected:
   void SetUp() override {
     std::vector<std::uint32_t> types;
-    for (int k = 0; k <= 250; ++k) types.push_back(k % 25 == 0 ? 0 : 1);
+    for (int k = 0; k <= 250; ++k) types.push_back(k % 25 == 0 ? 1 : 0);
     frames_ = frames_of(types);
     RecordingPlan plan = plan_of(3, frames_);
     plan.end_ms = plan.start_ms + 10000;
@@ -456,6 +493,37 @@ TEST_P(Align, LandsOnTheLastVideoRecordBeforeThatAVideoRecordFollows) {
   // At 0 % there is nothing before: the reader stays at the first record.
   ASSERT_TRUE(opened.reader->seek_percent(0));
   EXPECT_EQ(opened.reader->position(), header);
+}
+
+// Access units as encoders write them: a delimiter, then more NAL units, each behind its own
+// start code, so a start code follows a few bytes after the record's own. H.265 pictures carry
+// the codes 32 and 33. The seek still lands on a record start, and reading goes on from there.
+TEST_P(Align, FindsRecordsWhosePayloadsHoldMoreStartCodes) {
+  const int version = GetParam();
+  for (const std::uint32_t base : {0u, 32u}) {
+    SCOPED_TRACE(base);
+    RecordingFolder folder;
+    std::vector<FramePlan> frames;
+    for (std::size_t k = 0; k < 40; ++k) {
+      Bytes payload = rkvtools::make_payload(600, static_cast<std::uint8_t>(k));
+      const std::uint8_t unit_start[] = {0, 0, 0, 1, 0x09, 0x10, 0, 0, 0, 1, 0x67};
+      std::copy(std::begin(unit_start), std::end(unit_start), payload.begin());
+      frames.push_back({base + (k % 10 == 0 ? 0u : 1u), 1000 + k * 40, payload, {}});
+    }
+    const opened_t opened = open_recording(folder.write(plan_of(version, frames)));
+    ASSERT_NE(opened.reader, nullptr);
+    const std::int64_t header = version == 1 ? 256 : 224;
+    const std::int64_t record = (version == 1 ? 12 : 16) + 600;
+    for (const double percent : {10.0, 50.0, 95.0}) {
+      SCOPED_TRACE(percent);
+      ASSERT_TRUE(opened.reader->seek_percent(percent));
+      EXPECT_EQ((opened.reader->position() - header) % record, 0);
+      EXPECT_GT(opened.reader->position(), header);
+      playback_frame_info_ frame{};
+      ASSERT_TRUE(opened.reader->read_next(&frame, false));
+      EXPECT_EQ(frame.time, 1000 + static_cast<std::uint64_t>((opened.reader->position() - header) / record - 1) * 40);
+    }
+  }
 }
 
 }  // namespace

@@ -106,7 +106,7 @@ TEST(RecordDiskFull, AFullDiskIsReportedAndLeavesACompleteRecording) {
     ASSERT_NE(opened.reader, nullptr) << std::hex << opened.error;
     EXPECT_EQ(opened.info.duration, +file.records.back().head.timestamp);
     const auto played = utilitytest::read_all(*opened.reader, 3, true);
-    ASSERT_EQ(played.size(), file.records.size() - 1) << "all but the frame at the end time";
+    ASSERT_EQ(played.size(), file.records.size()) << "every frame, the one at the end time too";
     EXPECT_TRUE(std::equal(sent[0].begin(), sent[0].end(), played[0].payload.begin()));
   }
 #endif

@@ -77,12 +77,16 @@ TEST(RecordIndex, EntriesFollowTheSeekPointRules) {
   for (Frame f : every(0, 500, 4500, 6500)) two_keys.push_back(f);
   // A gap with no frame: nothing is appended for the intervals the gap skips.
   const std::vector<Frame> gap{{1, 0}, {0, 100}, {0, 10000}, {0, 10100}};
+  // A frame stamped before the one that appended the latest entry (presentation times of a
+  // stream with B-frames) opens no interval of its own.
+  const std::vector<Frame> late{{1, 0}, {0, 40}, {0, 3000}, {0, 2960}, {0, 3040}, {0, 6000}, {0, 5960}};
 
   const Case cases[] = {
       {"key then delta frames", key_then_delta, 1527000000000ull, {0, 0, 0, 0}},
       {"types 5 and 6 only", others, 1527000000000ull, {0, 0, 30000, 45000}},
       {"a later key frame", two_keys, 1527000000000ull, {0, 0, 800}},
       {"a long gap", gap, 1527000000000ull, {0, 0}},
+      {"a late frame", late, 1527000000000ull, {0, 0, 0}},
       // A caller's clock starting at 0 still gets its first entry at the first frame, so that
       // entry k keeps standing for k x 3000 ms.
       {"clock from zero", key_then_delta, 0, {0, 0, 0, 0}},

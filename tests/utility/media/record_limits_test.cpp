@@ -39,6 +39,30 @@ TEST(LocalRecordLimits, AFrameThatWouldPassTheFrameAreaLimitIsRefused) {
   EXPECT_EQ(+file.head.end_time, 6000u);
 }
 
+// A length near 4 GiB must not wrap around the size check: it is refused before anything is
+// read of its payload, and the recording goes on.
+TEST(LocalRecordLimits, AFrameOfAlmost4GiBIsRefusedAndTheRecordingGoesOn) {
+  testsupport::TempDir dir;
+  const auto path = dir / "cam.rkv";
+  rectest::Recorder recorder;
+  ASSERT_EQ(recorder.open(path.string()), status::ok);
+  const auto payload = rkvtools::make_payload(100, 1);
+  std::uint32_t seconds = 0;
+  ASSERT_EQ(recorder.write(1, 5000, payload, &seconds), status::ok);
+  for (std::uint32_t length : {0xFFFFFFF0u, 0xFFFFFFFFu, 0x80000000u}) {
+    auto huge = rectest::frame(0, 5040, payload);
+    huge.length = length;  // far more than the buffer: nothing of it may be read
+    EXPECT_EQ(recorder.write(&huge, &seconds), status::bad_argument) << length;
+  }
+  ASSERT_EQ(recorder.write(0, 5080, payload, &seconds), status::ok);
+  EXPECT_EQ(recorder.close(), status::ok);
+
+  const auto file = rectest::parse_v3(path);
+  ASSERT_TRUE(file.ok);
+  ASSERT_EQ(file.records.size(), 2u);
+  EXPECT_EQ(+file.records[1].head.timestamp, 80u);
+}
+
 TEST(LocalRecordLimits, TheRealLimitIsTheReachOfA32BitOffset) {
   EXPECT_EQ(utility::local_record_t::kFrameAreaLimit, std::uint64_t{1} << 32);
 }

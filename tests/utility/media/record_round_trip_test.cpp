@@ -73,14 +73,13 @@ TEST(RecordRoundTrip, PlayersAndTheConverterReadBackWhatWasRecorded) {
   EXPECT_EQ(n, frames.size());
 
   // The players: types as they report them, times and payloads (with the record's padding).
-  // A player ends at the recording's end time, so the last frame, which lies exactly there,
-  // is not played.
+  // The last frame lies exactly at the recording's end time and is played too.
   auto opened = utilitytest::open_recording(path.string());
   ASSERT_NE(opened.reader, nullptr) << std::hex << opened.error;
   EXPECT_EQ(opened.info.version, 3);
   EXPECT_EQ(opened.info.duration, frames.back().rel);
   const auto played = utilitytest::read_all(*opened.reader, 3, true);
-  ASSERT_EQ(played.size(), frames.size() - 1);
+  ASSERT_EQ(played.size(), frames.size());
   for (std::size_t i = 0; i < played.size(); ++i) {
     SCOPED_TRACE(i);
     EXPECT_EQ(played[i].type, frames[i].played);
@@ -106,7 +105,7 @@ TEST(RecordRoundTrip, PlayersAndTheConverterReadBackWhatWasRecorded) {
     EXPECT_TRUE(pulled_record.data && std::equal(f.payload.begin(), f.payload.end(), pulled_record.data));
     mem_free(pulled_record.data);
   }
-  EXPECT_EQ(pulled, frames.size() - 1);
+  EXPECT_EQ(pulled, frames.size());
   EXPECT_EQ(player.close(), status::ok);
 
   // Seeking through the index lands where the recorder's entries point: the key frame record

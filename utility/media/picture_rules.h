@@ -1,0 +1,26 @@
+#pragma once
+// Which frames a decoder needs, as the playback component hands them out: the pictures of a
+// recording, and among them the key pictures a decoder can start from.
+//
+// Version 3 says it in the frame code (the recorder stores key pictures as 1 or 2, reported
+// as 1, and other pictures as 0). Versions 1 and 2 carry codes that writers chose freely
+// (pictures are 0 to 2, H.265 ones 32 to 34), so there the access unit itself tells whether it
+// holds an IDR (H.264) or IRAP (H.265) picture.
+#include <cstddef>
+#include <cstdint>
+
+#include "utility/media/playback_frame_info.h"
+
+namespace utility {
+
+// A frame that holds a picture (as reported by the reader of the version).
+bool is_picture(std::int32_t version, std::int32_t type);
+
+// A picture a decoder can start from. Versions 1 and 2 need the payload to tell.
+bool is_key_picture(std::int32_t version, const playback_frame_info_& frame);
+
+// True when the access unit (start-code form) holds an IDR or IRAP picture; h265 tells how to
+// read its NAL headers.
+bool holds_key_picture(const std::uint8_t* payload, std::size_t length, bool h265);
+
+}  // namespace utility
