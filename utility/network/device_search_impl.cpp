@@ -98,11 +98,19 @@ void device_search_impl::create_servers(const net_info_t& record, std::int32_t m
 }
 
 void device_search_impl::relay(const device_info_t& info, std::int32_t status) {
-  std::lock_guard<std::recursive_mutex> hold(relay_lock_);
-  if (closing()) return;
-  // Already on the engine's strand, which the client's callback carries: called here, under
-  // the lock that stop takes, so that no call is under way or still to come once stop returns.
+  {
+    std::lock_guard<std::mutex> hold(relay_lock_);
+    if (closing()) return;
+    delivering_ = std::this_thread::get_id();
+  }
+  // Already on the engine's strand, which the client's callback carries: called here, without
+  // the lock, and marked, so that stop waits for this call but a stop from inside it returns.
   client_(info, status);
+  {
+    std::lock_guard<std::mutex> hold(relay_lock_);
+    delivering_ = {};
+  }
+  delivery_ended_.notify_all();
 }
 
 void device_search_impl::send_all(message_kind_t kind) {
@@ -137,8 +145,10 @@ void device_search_impl::set_config(set_config_order_t order) {
 
 void device_search_impl::stop() {
   {
-    std::lock_guard<std::recursive_mutex> hold(relay_lock_);
+    std::unique_lock<std::mutex> hold(relay_lock_);
     closing_.store(1, std::memory_order_release);
+    const std::thread::id self = std::this_thread::get_id();
+    delivery_ended_.wait(hold, [&] { return delivering_ == std::thread::id{} || delivering_ == self; });
   }
   if (!strand_) return;
   nexa::post_to_strand(strand_.get(), [engine = engine_ref_t(this)] {

@@ -2,9 +2,11 @@
 // The device search engine: one strand shared by its servers, its relay step and the client's
 // callback, the servers of every suitable adapter, and the orders sent through them.
 #include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nexa/bio_base.h>
@@ -39,7 +41,9 @@ class device_search_impl : public nexa::bio_base_t<device_search_impl> {
   void search();
   void set_ip(set_ip_order_t order);
   void set_config(set_config_order_t order);
-  // Sets the closing flag: from its return on, the client's callback is not called again.
+  // Sets the closing flag and waits for a call of the client's callback under way on another
+  // thread: from its return on, the callback is not called again. From inside the callback it
+  // does not wait for itself.
   void stop();
   bool closing() const { return closing_.load(std::memory_order_acquire) != 0; }
 
@@ -65,9 +69,11 @@ class device_search_impl : public nexa::bio_base_t<device_search_impl> {
   search_server_t::result_callback_t relay_;
   std::string message_;
   std::atomic<std::int32_t> closing_{0};
-  // Held by the relay step while it checks the flag and calls the client, and by stop while it
-  // sets the flag. Recursive: a client may stop from inside its callback.
-  std::recursive_mutex relay_lock_;
+  // Held by the relay step while it checks the flag and marks its call, and by stop while it sets
+  // the flag; never while the client runs, since the client's calls (stop, search) may need it.
+  std::mutex relay_lock_;
+  std::condition_variable delivery_ended_;
+  std::thread::id delivering_;  // the thread calling the client now, if any
   set_ip_order_t set_ip_;
   set_config_order_t set_config_;
   std::vector<server_entry_t> servers_;

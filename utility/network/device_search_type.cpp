@@ -2,6 +2,7 @@
 // orders. Each slot returns 0, or 1 when it does not apply (started twice, not started).
 #include <cstdint>
 #include <mutex>
+#include <utility>
 
 #include "utility/component_type.h"
 #include "utility/component_types.h"
@@ -13,10 +14,9 @@ namespace {
 
 class device_search_t : public nexa::bio_base_t<device_search_t> {
  public:
-  ~device_search_t() {
-    // A client that did not stop leaves the search running; its engine is not freed under it.
-    if (engine_) engine_->release();
-  }
+  // The last release ends a search the client did not stop: nothing searches or calls the
+  // client on behalf of a component that is gone.
+  ~device_search_t() { stop(); }
 
   std::int32_t start(std::int32_t mode, const char* ip, const char* mask, const char* gateway,
                      std::int32_t period, callback_m* callback) {
@@ -54,12 +54,17 @@ class device_search_t : public nexa::bio_base_t<device_search_t> {
     return 0;
   }
 
+  // The engine's stop waits for a result being handed to the client on another thread, and
+  // that client may call this component: it is stopped after the component lock is let go.
   std::int32_t stop() {
-    std::lock_guard<std::recursive_mutex> hold(lock_);
-    if (!engine_) return 1;
-    engine_->stop();
-    engine_->release();
-    engine_ = nullptr;
+    device_search_impl* engine = nullptr;
+    {
+      std::lock_guard<std::recursive_mutex> hold(lock_);
+      if (!engine_) return 1;
+      engine = std::exchange(engine_, nullptr);
+    }
+    engine->stop();
+    engine->release();
     return 0;
   }
 

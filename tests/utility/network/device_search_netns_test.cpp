@@ -24,6 +24,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <sstream>
 #include <string>
@@ -266,11 +267,136 @@ TEST(DeviceSearchInNamespaces, HostRole) {
   nexa::slot<std::int32_t (*)(void*)>(nexa::object_table_after(table, 5), 2)(search);
 }
 
+// The component's slots, as a host program reaches them.
+struct SearchComponent {
+  using start_f = std::int32_t (*)(void*, std::int32_t, const char*, const char*, const char*,
+                                   std::int32_t, callback_m*);
+  using plain_f = std::int32_t (*)(void*);
+  void* object = nullptr;
+  vtbl_m* table = nullptr;
+  start_f start = nullptr;
+  plain_f search = nullptr;
+  plain_f stop = nullptr;
+
+  bool make() {
+    if (!_bio_load_lib_("utility.dll")) return false;
+    const bio_i made = _bio_create_by_uid_("uid.impl.utility.device_search");
+    object = made.obj;
+    table = made.vtbl;
+    if (!object) return false;
+    start = nexa::slot<start_f>(table, 0);
+    search = nexa::slot<plain_f>(table, 1);
+    stop = nexa::slot<plain_f>(table, 4);
+    return true;
+  }
+  std::int32_t release() { return nexa::slot<plain_f>(nexa::object_table_after(table, 5), 2)(object); }
+};
+
+// Runs body on a thread of its own and waits at most patience for it; a body still running then
+// is a hang: the role ends at once with status 3 (its threads cannot be joined).
+template <class F>
+void within(std::chrono::milliseconds patience, const char* what, F body) {
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  std::thread([done, body] {
+    body();
+    done->store(true);
+  }).detach();
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  while (!done->load() && std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_for(5ms);
+  if (!done->load()) {
+    std::printf("HANG: %s did not return within %lld ms\n", what,
+                static_cast<long long>(patience.count()));
+    std::fflush(stdout);
+    std::_Exit(3);
+  }
+}
+
+// A stop on one thread while the result callback, on another, calls search and stop on the same
+// component ("stop when found"): both return.
+TEST(DeviceSearchInNamespaces, StopRaceRole) {
+  if (std::string(role()) != "host") GTEST_SKIP() << "runs inside the host namespace only";
+  SearchComponent component;
+  ASSERT_TRUE(component.make());
+  std::atomic<int> calls{0};
+  std::atomic<bool> in_callback{false};
+  std::atomic<int> search_status{-1}, stop_status{-1};
+  auto callback = nexa::callback_t<void(device_info_t, std::int32_t)>::bind(
+      [&](device_info_t, std::int32_t) {
+        if (calls.fetch_add(1) != 0) return;
+        in_callback = true;
+        // Long enough for the other thread's stop to be under way.
+        std::this_thread::sleep_for(300ms);
+        search_status = component.search(component.object);
+        stop_status = component.stop(component.object);
+      });
+  ASSERT_EQ(component.start(component.object, 1, kHostIp, "255.255.255.0", kDeviceIp, 1,
+                            callback.get()),
+            0);
+  ASSERT_EQ(component.search(component.object), 0);
+  for (int i = 0; i < 800 && !in_callback.load(); ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_TRUE(in_callback.load()) << "no answer reached the client";
+  std::this_thread::sleep_for(50ms);
+  std::int32_t outer_stop = -1;
+  within(5000ms, "stop beside a callback calling the component", [&] {
+    outer_stop = component.stop(component.object);
+  });
+  EXPECT_EQ(outer_stop, 0);
+  EXPECT_EQ(search_status.load(), 1) << "the search had stopped when the callback searched";
+  EXPECT_EQ(stop_status.load(), 1);
+  EXPECT_EQ(calls.load(), 1) << "nothing reaches the client once stop has returned";
+
+  // Stop when found, from the callback alone.
+  std::atomic<int> found_calls{0};
+  std::atomic<bool> stopped_inside{false};
+  auto stop_when_found = nexa::callback_t<void(device_info_t, std::int32_t)>::bind(
+      [&](device_info_t, std::int32_t) {
+        ++found_calls;
+        if (component.stop(component.object) == 0) stopped_inside = true;
+      });
+  ASSERT_EQ(component.start(component.object, 1, kHostIp, "255.255.255.0", kDeviceIp, 1,
+                            stop_when_found.get()),
+            0);
+  ASSERT_EQ(component.search(component.object), 0);
+  for (int i = 0; i < 800 && !stopped_inside.load(); ++i) std::this_thread::sleep_for(10ms);
+  EXPECT_TRUE(stopped_inside.load());
+  std::this_thread::sleep_for(1500ms);  // the device's second answer and a period
+  EXPECT_EQ(found_calls.load(), 1);
+  EXPECT_EQ(component.search(component.object), 1);
+  within(5000ms, "the last release", [&] { component.release(); });
+}
+
+// The last release without stop ends the search: no more requests, no more calls.
+TEST(DeviceSearchInNamespaces, ReleaseWithoutStopRole) {
+  if (std::string(role()) != "host") GTEST_SKIP() << "runs inside the host namespace only";
+  SearchComponent component;
+  ASSERT_TRUE(component.make());
+  std::atomic<int> calls{0};
+  std::atomic<bool> released{false};
+  std::atomic<int> after_release{0};
+  auto callback = nexa::callback_t<void(device_info_t, std::int32_t)>::bind(
+      [&](device_info_t, std::int32_t) {
+        if (released.load()) ++after_release;
+        ++calls;
+      });
+  ASSERT_EQ(component.start(component.object, 1, kHostIp, "255.255.255.0", kDeviceIp, 1,
+                            callback.get()),
+            0);
+  ASSERT_EQ(component.search(component.object), 0);
+  for (int i = 0; i < 800 && calls.load() == 0; ++i) std::this_thread::sleep_for(10ms);
+  ASSERT_GT(calls.load(), 0) << "no answer reached the client";
+  within(5000ms, "the last release", [&] { component.release(); });
+  released = true;
+  // The device answers 400 ms late, and the search repeats every second while it lives.
+  std::this_thread::sleep_for(2500ms);
+  EXPECT_EQ(after_release.load(), 0) << "the released component's client was called";
+}
+
 // ---------------------------------------------------------------------------------------------
 // The test: namespaces, the two roles, and what the device heard.
 
+// test_name: the role's test in this program (the host roles differ by what they try).
 pid_t spawn_role(const std::string& ns, const char* role_name, const std::string& log,
-                 const std::string& output) {
+                 const std::string& output, const char* test_name) {
   const pid_t pid = ::fork();
   if (pid == 0) {
     ::setenv("RW_NETNS_ROLE", role_name, 1);
@@ -280,9 +406,7 @@ pid_t spawn_role(const std::string& ns, const char* role_name, const std::string
       std::_Exit(126);
     }
     const std::string self = self_path();
-    const std::string filter =
-        std::string("--gtest_filter=DeviceSearchInNamespaces.") +
-        (std::strcmp(role_name, "host") == 0 ? "HostRole" : "DeviceRole");
+    const std::string filter = std::string("--gtest_filter=DeviceSearchInNamespaces.") + test_name;
     ::execlp("ip", "ip", "netns", "exec", ns.c_str(), self.c_str(), filter.c_str(),
              static_cast<char*>(nullptr));
     std::_Exit(127);
@@ -359,12 +483,12 @@ TEST(DeviceSearchInNamespaces, FindsTheDeviceAndSendsItsOrders) {
   std::filesystem::create_directories(folder);
   const std::string log = (folder / "device.log").string();
 
-  const pid_t device = spawn_role(ns.device(), "device", log, (folder / "device.out").string());
+  const pid_t device = spawn_role(ns.device(), "device", log, (folder / "device.out").string(), "DeviceRole");
   for (int i = 0; i < 100 && !std::filesystem::exists(log + ".ready"); ++i) {
     std::this_thread::sleep_for(50ms);
   }
   ASSERT_TRUE(std::filesystem::exists(log + ".ready")) << read_all((folder / "device.out").string());
-  const pid_t host = spawn_role(ns.host(), "host", log, (folder / "host.out").string());
+  const pid_t host = spawn_role(ns.host(), "host", log, (folder / "host.out").string(), "HostRole");
   const int host_status = wait_child(host, std::chrono::seconds(40));
   std::ofstream(log + ".stop") << "stop";
   const int device_status = wait_child(device, std::chrono::seconds(5));
@@ -410,6 +534,62 @@ TEST(DeviceSearchInNamespaces, FindsTheDeviceAndSendsItsOrders) {
   EXPECT_TRUE(set_ip_multicast);
   EXPECT_TRUE(set_config_seen);
   std::filesystem::remove_all(folder);
+}
+
+// A device and one host role in a fresh pair of namespaces: the role's status and output, and
+// what the device heard.
+struct RoleRun {
+  int host_status = 0;
+  std::string host_output;
+  std::string device_log;
+};
+
+RoleRun run_host_role(const char* prefix, const char* host_test, std::chrono::seconds limit) {
+  RoleRun run;
+  testsupport::NetnsPair ns(prefix);
+  const std::string failed = ns.make();
+  if (!failed.empty()) {
+    ns.remove();
+    run.host_status = -100;
+    run.host_output = "network namespaces cannot be made here (" + failed + ")";
+    return run;
+  }
+  const auto folder = std::filesystem::temp_directory_path() /
+                      (std::string("rw-netns-") + prefix + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const std::string log = (folder / "device.log").string();
+  const pid_t device = spawn_role(ns.device(), "device", log, (folder / "device.out").string(), "DeviceRole");
+  for (int i = 0; i < 100 && !std::filesystem::exists(log + ".ready"); ++i) {
+    std::this_thread::sleep_for(50ms);
+  }
+  const pid_t host = spawn_role(ns.host(), "host", log, (folder / "host.out").string(), host_test);
+  run.host_status = wait_child(host, limit);
+  std::ofstream(log + ".stop") << "stop";
+  wait_child(device, std::chrono::seconds(5));
+  run.host_output = read_all((folder / "host.out").string());
+  run.device_log = read_all(log);
+  std::filesystem::remove_all(folder);
+  return run;
+}
+
+TEST(DeviceSearchInNamespaces, StopBesideACallbackThatCallsTheComponentReturns) {
+  if (*role()) GTEST_SKIP() << "the outside test does not run inside a role";
+  const std::string unavailable = testsupport::NetnsPair::unavailable();
+  if (!unavailable.empty()) GTEST_SKIP() << unavailable;
+  const RoleRun run = run_host_role("rwk", "StopRaceRole", std::chrono::seconds(30));
+  if (run.host_status == -100) GTEST_SKIP() << run.host_output;
+  EXPECT_EQ(run.host_status, 0) << run.host_output;
+  EXPECT_NE(run.host_output.find("[  PASSED  ] 1 test"), std::string::npos) << run.host_output;
+}
+
+TEST(DeviceSearchInNamespaces, LastReleaseEndsTheSearch) {
+  if (*role()) GTEST_SKIP() << "the outside test does not run inside a role";
+  const std::string unavailable = testsupport::NetnsPair::unavailable();
+  if (!unavailable.empty()) GTEST_SKIP() << unavailable;
+  const RoleRun run = run_host_role("rwr", "ReleaseWithoutStopRole", std::chrono::seconds(30));
+  if (run.host_status == -100) GTEST_SKIP() << run.host_output;
+  EXPECT_EQ(run.host_status, 0) << run.host_output;
+  EXPECT_NE(run.host_output.find("[  PASSED  ] 1 test"), std::string::npos) << run.host_output;
 }
 
 }  // namespace
