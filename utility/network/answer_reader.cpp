@@ -63,11 +63,16 @@ answer_t read_answer(const char* data, std::size_t bytes, const char* sender) no
     if (!text.empty() && text.back() == ' ') text.pop_back();
     if (text.empty()) {
       answer.status = 1;
+      answer.is_answer = false;
       return answer;
     }
     device_info_t& info = answer.info;
     xml_document_t doc;
-    doc.parse(text);
+    if (!doc.parse(text) || doc.name(doc.root()) != "Message") {
+      answer.status = 1;
+      answer.is_answer = false;
+      return answer;
+    }
     auto lookup = [&doc](const char* name) { return doc.find_child(doc.root(), name); };
     const text_element_t text_elements[] = {
         {"DevName", info.dev_name, sizeof info.dev_name, true},

@@ -10,6 +10,9 @@ namespace utility {
 struct answer_t {
   device_info_t info;
   std::int32_t status;  // 0 read; 1 the reading failed (info holds what was read before)
+  // False for a datagram that is no device answer (empty, not well-formed XML, or not a
+  // "Message" document): the servers drop it instead of listing a device with empty fields.
+  bool is_answer = true;
 };
 
 // Reads the first bytes bytes of data (no terminator needed; NULs end the text) as an answer

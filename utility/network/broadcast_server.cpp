@@ -90,7 +90,7 @@ void broadcast_server::handle_receive(char* sender, std::intptr_t, std::int32_t 
   const std::int32_t count = bytes < 0 ? 0 : (bytes > kReceiveBufferBytes ? kReceiveBufferBytes : bytes);
   if (count >= kShortestBroadcastAnswer) {
     const answer_t answer = read_answer(buffer_, static_cast<std::size_t>(count), sender);
-    deliver(answer.info, answer.status);
+    if (answer.is_answer) deliver(answer.info, answer.status);
   }
   mem_free(sender);
   std::memset(buffer_, 0, kReceiveBufferBytes);

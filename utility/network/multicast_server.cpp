@@ -41,7 +41,7 @@ void multicast_server::start_receive(std::int32_t, std::int32_t) {
 void multicast_server::handle_receive(char* sender, std::intptr_t, std::int32_t bytes) {
   const std::int32_t count = bytes < 0 ? 0 : (bytes > kReceiveBufferBytes ? kReceiveBufferBytes : bytes);
   const answer_t answer = read_answer(buffer_, static_cast<std::size_t>(count), sender);
-  deliver(answer.info, answer.status);
+  if (answer.is_answer) deliver(answer.info, answer.status);
   mem_free(sender);
   if (receive_socket_) receive_socket_.receive(buffer_, kReceiveBufferBytes);
 }

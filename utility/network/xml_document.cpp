@@ -20,8 +20,12 @@ xml_document_t::xml_document_t() : doc_(holder_t::create()) {
   if (!doc_) throw std::runtime_error("the XML document type \"" TAGTREE_XML_UID "\" is missing");
 }
 
-void xml_document_t::parse(const std::string& text) const {
-  doc_.call(tagtree::xml::parse, text.c_str());
+bool xml_document_t::parse(const std::string& text) const {
+  return doc_.call(tagtree::xml::parse, text.c_str()) == 1;
+}
+
+std::string xml_document_t::name(void* node) const {
+  return take(doc_.call(tagtree::xml::get_name, node)).value_or(std::string());
 }
 
 std::string xml_document_t::to_text() const {

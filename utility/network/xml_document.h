@@ -18,7 +18,8 @@ class xml_document_t {
   // Throws std::runtime_error when the type is not registered or makes no document.
   xml_document_t();
 
-  void parse(const std::string& text) const;
+  // False when the text is not well-formed XML (the document is then empty).
+  bool parse(const std::string& text) const;
   std::string to_text() const;
   void* root() const;
   void* create_root(const char* name, const char* version, const char* encoding,
@@ -30,6 +31,8 @@ class xml_document_t {
   void* add_child(void* parent, const char* name, const char* text) const;
   void* parent(void* node) const;
   void* find_child(void* node, const char* name) const;
+  // The element's name; empty for a null node.
+  std::string name(void* node) const;
 
  private:
   holder_t doc_;

@@ -96,25 +96,37 @@ TEST_F(AnswerReaderTest, UrlGivesPortAndHost) {
   }
 }
 
-TEST_F(AnswerReaderTest, DamagedDatagramsAreReadSafely) {
-  struct Case {
-    std::string text;
-    std::int32_t status;
-  };
-  const std::vector<Case> cases = {
-      {" ", 1},                       // nothing but the trailing space
-      {"", 1},                        //
-      {"not xml at all", 0},          // read, finds no element
-      {"<Message><SN>cut", 0},        // cut short
-      {std::string(9000, '<'), 0},    // huge
-      {std::string("<Message><SN>a\0b</SN></Message>", 30), 0},  // a NUL ends the text
-  };
-  for (const Case& c : cases) {
-    const answer_t answer = read(c.text);
-    EXPECT_EQ(answer.status, c.status) << c.text.substr(0, 40);
-    EXPECT_STREQ(answer.info.sn, "") << c.text.substr(0, 40);
-    EXPECT_STREQ(answer.info.from, c.status == 0 ? "10.0.0.7" : "");
+TEST_F(AnswerReaderTest, DatagramsThatAreNoAnswerAreDropped) {
+  std::string utf16;
+  for (char c : message(element("SN", "wide"))) {
+    utf16 += c;
+    utf16 += '\0';
   }
+  std::string garbage;
+  for (int i = 0; i < 300; ++i) garbage += static_cast<char>('!' + (i * 37) % 90);
+  const std::string long_answer = message(element("DevName", std::string(9000, 'n')));
+  const std::vector<std::string> cases = {
+      " ",                                                     // nothing but the trailing space
+      "",                                                      //
+      "not xml at all",                                        // no element
+      garbage,                                                 // over 100 bytes of noise
+      "<Message><SN>cut",                                      // cut short
+      std::string(9000, '<'),                                  // huge
+      long_answer.substr(0, 8192),                             // a 9 KB answer cut to the buffer
+      std::string("<Message><SN>a\0b</SN></Message>", 30),    // a NUL ends the text
+      utf16,                                                   // UTF-16: "<" and a NUL
+      "<Answer><SN>x</SN></Answer>",                           // another document
+  };
+  for (const std::string& text : cases) {
+    const answer_t answer = read(text);
+    EXPECT_FALSE(answer.is_answer) << text.substr(0, 40);
+    EXPECT_EQ(answer.status, 1) << text.substr(0, 40);
+    EXPECT_STREQ(answer.info.sn, "") << text.substr(0, 40);
+  }
+  const answer_t whole = read(long_answer);
+  EXPECT_TRUE(whole.is_answer);
+  EXPECT_EQ(whole.status, 0);
+  EXPECT_STREQ(whole.info.from, "10.0.0.7");
   // A full buffer without a terminator: only the given bytes are read (ASan watches the edge).
   const std::string answer_text = message(element("SN", "edge"));
   std::vector<char> exact(answer_text.begin(), answer_text.end());
