@@ -72,6 +72,9 @@ struct set_config_options_t {
   std::int32_t mode = 0;
   std::string dev_key, lot, update_file, md5;
   std::int32_t update_type = 0;
+  // Which options the user gave: only those are sent.
+  bool wifi_mac_given = false, mode_given = false, dev_key_given = false, lot_given = false;
+  bool update_given = false;  // --update-type, --update-file or --md5
 };
 int run_set_config(const output_t& output, const set_config_options_t& options);
 

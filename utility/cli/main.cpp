@@ -111,13 +111,19 @@ int main(int argc, char** argv) {
                          "Seconds to look for the device (default 5)")
       ->check(CLI::Range(0.1, 3600.0));
   set_config->add_option("MAC", set_config_options.mac, "The device's MAC")->required();
-  set_config->add_option("--wifi-mac", set_config_options.wifi_mac, "Default: as the device reports it");
-  set_config->add_option("--config-mode", set_config_options.mode, "Mode number");
-  set_config->add_option("--dev-key", set_config_options.dev_key, "Device key");
-  set_config->add_option("--lot", set_config_options.lot, "Default: as the device reports it");
-  set_config->add_option("--update-type", set_config_options.update_type, "Update type number");
-  set_config->add_option("--update-file", set_config_options.update_file, "Update file");
-  set_config->add_option("--md5", set_config_options.md5, "MD5 of the update file");
+  CLI::Option* wifi_mac_option = set_config->add_option(
+      "--wifi-mac", set_config_options.wifi_mac, "Default: as the device reports it");
+  CLI::Option* mode_option = set_config->add_option(
+      "--config-mode", set_config_options.mode,
+      "0 device key, 1 lot, 2 update, 3 none of them (default: from the options given)");
+  CLI::Option* dev_key_option = set_config->add_option("--dev-key", set_config_options.dev_key, "Device key");
+  CLI::Option* lot_option = set_config->add_option("--lot", set_config_options.lot,
+                                                   "Default with --config-mode 1: as the device reports it");
+  CLI::Option* update_type_option =
+      set_config->add_option("--update-type", set_config_options.update_type, "Update type number");
+  CLI::Option* update_file_option =
+      set_config->add_option("--update-file", set_config_options.update_file, "Update file");
+  CLI::Option* md5_option = set_config->add_option("--md5", set_config_options.md5, "MD5 of the update file");
 
   cli::push_options_t push_options;
   CLI::App* push = app.add_subcommand("push", "Keep a heartbeat connection to a push server and "
@@ -152,6 +158,12 @@ int main(int argc, char** argv) {
     return code == 0 ? cli::kExitOk : cli::kExitUsage;
   }
   output.json = json;
+  set_config_options.wifi_mac_given = wifi_mac_option->count() > 0;
+  set_config_options.mode_given = mode_option->count() > 0;
+  set_config_options.dev_key_given = dev_key_option->count() > 0;
+  set_config_options.lot_given = lot_option->count() > 0;
+  set_config_options.update_given =
+      update_type_option->count() + update_file_option->count() + md5_option->count() > 0;
 
   if (play->parsed() && play_options.speed && !play_options.paced) {
     std::fputs("utility-cli: play: --speed needs --paced (pulled frames come as fast as they "

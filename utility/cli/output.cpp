@@ -104,6 +104,28 @@ std::string json_quoted(std::string_view text) {
   return out + "\"";
 }
 
+std::string terminal_safe(std::string_view text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x80) {
+      const std::size_t n = utf8_sequence(text, i);
+      // U+0080..U+009F (C2 80..C2 9F) are the C1 controls, CSI among them.
+      const bool c1 = n == 2 && c == 0xC2 && static_cast<unsigned char>(text[i + 1]) < 0xA0;
+      if (n && !c1) {
+        out.append(text.substr(i, n));
+        i += n - 1;
+      } else {
+        out += '?';
+        if (n) i += n - 1;
+      }
+      continue;
+    }
+    out += (c < 0x20 || c == 0x7F) ? '?' : static_cast<char>(c);
+  }
+  return out;
+}
+
 void json_object_t::key(std::string_view name) {
   if (text_.size() > 1) text_ += ",";
   text_ += json_quoted(name) + ":";

@@ -49,6 +49,10 @@ class json_object_t {
 
 std::string json_quoted(std::string_view text);
 
+// A text from the network made safe for a terminal: control characters (C0, DEL, C1, so no
+// escape sequence) and bytes that are not UTF-8 become '?'.
+std::string terminal_safe(std::string_view text);
+
 // Writes a line to the output, flushed unless the output says otherwise.
 void print_line(const output_t& output, const std::string& line);
 

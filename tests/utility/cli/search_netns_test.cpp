@@ -44,6 +44,8 @@ TEST(SearchCommandInNamespaces, ListsTheDeviceAndSendsItOrdersByItsMac) {
   if (device == 0) {
     ::setenv("RW_NETNS_ROLE", "device", 1);
     ::setenv("RW_NETNS_LOG", log.c_str(), 1);
+    // A name with an escape sequence and a byte of a Latin-1 code page.
+    ::setenv("RW_NETNS_DEVICE_NAME", "evil\x1b[2Jname\xe9", 1);
     if (!std::freopen("/dev/null", "w", stdout)) std::_Exit(126);
     ::execlp("ip", "ip", "netns", "exec", ns.device().c_str(), device_program.c_str(),
              "--gtest_filter=DeviceSearchInNamespaces.DeviceRole", static_cast<char*>(nullptr));
@@ -61,6 +63,33 @@ TEST(SearchCommandInNamespaces, ListsTheDeviceAndSendsItOrdersByItsMac) {
   EXPECT_NE(found.out.find(R"("host":"10.77.1.1","port":8080,"sn":"SN-77","mac":"00:11:22:33:44:55")"),
             std::string::npos)
       << found.out;
+
+  // The table shows the name without its escape, and the JSON line stays UTF-8.
+  const auto table = shell(cli + " search --period 1 --for 2 2>/dev/null");
+  EXPECT_EQ(table.exit_code, 0) << table.out;
+  EXPECT_NE(table.out.find("evil?[2Jname?"), std::string::npos) << table.out;
+  EXPECT_EQ(table.out.find('\x1b'), std::string::npos) << table.out;
+  EXPECT_NE(found.out.find(R"("name":"evil\u001b[2Jname\u00e9")"), std::string::npos) << found.out;
+  EXPECT_EQ(found.out.find('\xe9'), std::string::npos) << found.out;
+
+  // Orders the command refuses: usage errors, and nothing goes out (each carries a marker
+  // address the device log must not show).
+  const std::vector<std::string> refused = {
+      "set-ip zz:zz:zz:zz:zz:zz --ip 10.77.1.41 --new-mask 255.255.255.0 --new-gateway 10.77.1.254",
+      "set-ip hello --ip 10.77.1.42 --new-mask 255.255.255.0 --new-gateway 10.77.1.254",
+      "set-ip 00:11:22:33:44:55 --ip banana --new-mask 255.255.255.0 --new-gateway 10.77.1.43",
+      "set-ip 00:11:22:33:44:55 --ip 10.77.1.300 --new-mask 255.255.255.0 --new-gateway 10.77.1.44",
+      "set-ip 00:11:22:33:44:55 --ip 10.77.1.45 --new-mask 255.255.255 --new-gateway 10.77.1.254",
+      "set-config zz:zz --dev-key 10.77.1.46",
+      "set-config 00:11:22:33:44:55",
+      "set-config 00:11:22:33:44:55 --config-mode 0 --lot 10.77.1.47",
+      "set-config 00:11:22:33:44:55 --wifi-mac 10.77.1.48",
+  };
+  for (const std::string& order : refused) {
+    const auto refusal = shell(cli + " " + order + " --for 1 2>&1");
+    EXPECT_EQ(refusal.exit_code, 2) << order << "\n" << refusal.out;
+    EXPECT_EQ(refusal.out.find("order sent"), std::string::npos) << refusal.out;
+  }
 
   const auto ordered = shell(cli + " set-ip 00-11-22-33-44-55 --ip 10.77.1.20 --new-mask "
                                    "255.255.255.0 --new-gateway 10.77.1.254 --for 3 2>&1");
@@ -82,6 +111,7 @@ TEST(SearchCommandInNamespaces, ListsTheDeviceAndSendsItOrdersByItsMac) {
       {"--config-mode 0 --dev-key cli-key", {"<SN>SN-77</SN>", "<DevKey>cli-key</DevKey>"}},
       {"--config-mode 2 --update-type 3 --update-file fw.bin --md5 0123abcd",
        {"<UpdateType>3</UpdateType>", "<UpdateFile>fw.bin</UpdateFile>", "<Md5>0123abcd</Md5>"}},
+      {"--lot lot-9", {"<Lot>lot-9</Lot>"}},
   };
   for (const auto& order : config_cases) {
     const auto configured =
@@ -106,6 +136,10 @@ TEST(SearchCommandInNamespaces, ListsTheDeviceAndSendsItOrdersByItsMac) {
   EXPECT_NE(heard.find("<SETIP>10.77.1.20</SETIP>"), std::string::npos) << heard;
   EXPECT_NE(heard.find("<SN>SN-77</SN>"), std::string::npos) << heard;
   EXPECT_EQ(heard.find("10.77.1.30"), std::string::npos) << "no order for a device that never answered";
+  for (const char* marker : {"10.77.1.41", "10.77.1.42", "10.77.1.43", "10.77.1.44", "10.77.1.45",
+                             "10.77.1.46", "10.77.1.47", "10.77.1.48"}) {
+    EXPECT_EQ(heard.find(marker), std::string::npos) << "a refused order went out: " << marker;
+  }
   // Each order goes out through both servers; every copy carries the device's address and MAC
   // as it answered, and the elements of its mode.
   std::vector<std::string> config_orders;
@@ -121,9 +155,38 @@ TEST(SearchCommandInNamespaces, ListsTheDeviceAndSendsItOrdersByItsMac) {
       std::vector<const char*> expected = {"<IP>10.77.1.1</IP>", "<Mac>00:11:22:33:44:55</Mac>", "<Key>"};
       expected.insert(expected.end(), order.elements.begin(), order.elements.end());
       for (const char* part : expected) EXPECT_NE(line.find(part), std::string::npos) << part << " in " << line;
+      // Only what the user gave: no device key unless one was given, never an empty one.
+      if (std::string(order.options).find("--dev-key") == std::string::npos) {
+        EXPECT_EQ(line.find("<DevKey"), std::string::npos) << line;
+      }
     }
     EXPECT_GE(copies, 1) << order.options << "\n" << heard;
   }
+}
+
+// A machine whose only adapter is loopback: the search says there is nothing to search, in the
+// table and as a JSON line, instead of finding 0 devices.
+TEST(SearchCommandInNamespaces, SaysSoWhenNoAdapterCanBeSearched) {
+  const std::string unavailable = testsupport::NetnsPair::unavailable();
+  if (!unavailable.empty()) GTEST_SKIP() << unavailable;
+  const std::string name = "rwcli-lo" + std::to_string(::getpid());
+  struct removed_t {
+    std::string name;
+    ~removed_t() { testsupport::run_quietly("ip netns del " + name); }
+  } remove{name};
+  if (testsupport::run_quietly("ip netns add " + name) != 0 ||
+      testsupport::run_quietly("ip -n " + name + " link set lo up") != 0) {
+    GTEST_SKIP() << "cannot make a namespace";
+  }
+  const std::string cli = "ip netns exec " + name + " " +
+                          quoted(testsupport::built_program("utility-cli").string());
+  const auto plain = shell(cli + " search --for 1 2>&1");
+  EXPECT_EQ(plain.exit_code, 1) << plain.out;
+  EXPECT_NE(plain.out.find("no usable network adapter"), std::string::npos) << plain.out;
+  EXPECT_EQ(plain.out.find("device(s) found"), std::string::npos) << plain.out;
+  const auto json = shell(cli + " --json search --for 1 2>/dev/null");
+  EXPECT_EQ(json.exit_code, 1) << json.out;
+  EXPECT_EQ(json.out.rfind("{\"error\":\"no usable network adapter", 0), 0u) << json.out;
 }
 
 }  // namespace

@@ -61,9 +61,15 @@ std::string self_path() { return std::filesystem::read_symlink("/proc/self/exe")
 // ---------------------------------------------------------------------------------------------
 // The device: plain sockets, no nexa.
 
+// The device's name: RW_NETNS_DEVICE_NAME when set (any bytes a device might send).
+std::string device_name() {
+  const char* name = std::getenv("RW_NETNS_DEVICE_NAME");
+  return name ? name : "netns-dev";
+}
+
 std::string device_answer(const char* kind) {
-  return std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?><Message><DevName>netns-dev</DevName>"
-                     "<DevType>") +
+  return std::string("<?xml version=\"1.0\" encoding=\"utf-8\"?><Message><DevName>") +
+         device_name() + "</DevName><DevType>" +
          kind +
          "</DevType><SN>SN-77</SN><KEY>K-77</KEY><IPStatus>1</IPStatus>"
          "<Url>http://10.77.1.1:8080/</Url><VideoChannel>4</VideoChannel>"
