@@ -15,6 +15,8 @@ struct NetworkAdapter {
   std::string name;
   std::vector<AdapterAddress> addresses;  // first address first
   std::string gateway;                    // the first default gateway, empty when none
+  bool up = true;                         // administratively up (Windows lists only those)
+  bool loopback = false;
 };
 
 enum class AdapterScan {

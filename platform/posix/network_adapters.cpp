@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <ifaddrs.h>
+#include <net/if.h>
 #include <netinet/in.h>
 
 #include <algorithm>
@@ -41,6 +42,8 @@ AdapterScan list_network_adapters(std::vector<NetworkAdapter>& adapters) {
     if (adapter == adapters.end()) {
       adapters.push_back(NetworkAdapter{name, {}, {}});
       adapter = adapters.end() - 1;
+      adapter->up = (entry->ifa_flags & IFF_UP) != 0;
+      adapter->loopback = (entry->ifa_flags & IFF_LOOPBACK) != 0;
     }
     adapter->addresses.push_back(
         {dotted(entry->ifa_addr), entry->ifa_netmask ? dotted(entry->ifa_netmask) : ""});

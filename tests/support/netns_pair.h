@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace testsupport {
@@ -22,11 +23,20 @@ inline int run_quietly(const std::string& command) {
   return std::system((command + " >/dev/null 2>&1").c_str());
 }
 
+// Other networks than the default /24 with its gateway: the addresses with their prefix
+// lengths, and whether the host side has a default route through the device side's address.
+struct NetnsLayout {
+  std::string host_cidr = std::string(kNetnsHostIp) + "/24";
+  std::string device_cidr = std::string(kNetnsDeviceIp) + "/24";
+  bool default_route = true;
+};
+
 class NetnsPair {
  public:
   // `prefix` keeps the names of different test programs apart; the process id those of runs.
-  explicit NetnsPair(const std::string& prefix)
-      : host_(prefix + "h" + std::to_string(::getpid())), device_(prefix + "d" + std::to_string(::getpid())) {}
+  explicit NetnsPair(const std::string& prefix, NetnsLayout layout = {})
+      : host_(prefix + "h" + std::to_string(::getpid())), device_(prefix + "d" + std::to_string(::getpid())),
+        layout_(std::move(layout)) {}
   ~NetnsPair() {
     remove();
     if (active() == this) active() = nullptr;
@@ -41,19 +51,20 @@ class NetnsPair {
     std::signal(SIGTERM, remove_on_signal);
     remove();
     const std::string h = host_, d = device_;
-    const std::string host_ip = kNetnsHostIp, device_ip = kNetnsDeviceIp;
-    for (const std::string& step : std::vector<std::string>{
+    const std::string device_ip = layout_.device_cidr.substr(0, layout_.device_cidr.find('/'));
+    std::vector<std::string> steps{
              "ip netns add " + h, "ip netns add " + d, "ip -n " + h + " link set lo up",
              "ip -n " + d + " link set lo up",
              "ip netns exec " + h + " sysctl -qw net.ipv6.conf.all.disable_ipv6=1",
              "ip netns exec " + d + " sysctl -qw net.ipv6.conf.all.disable_ipv6=1",
              "ip link add vh netns " + h + " type veth peer name vd netns " + d,
-             "ip -n " + h + " addr add " + host_ip + "/24 brd + dev vh",
-             "ip -n " + d + " addr add " + device_ip + "/24 brd + dev vd",
+             "ip -n " + h + " addr add " + layout_.host_cidr + " brd + dev vh",
+             "ip -n " + d + " addr add " + layout_.device_cidr + " brd + dev vd",
              "ip -n " + h + " link set vh up", "ip -n " + d + " link set vd up",
-             "ip -n " + h + " route add default via " + device_ip,
              "ip -n " + h + " route add 224.0.0.0/4 dev vh",
-             "ip -n " + d + " route add 224.0.0.0/4 dev vd"}) {
+             "ip -n " + d + " route add 224.0.0.0/4 dev vd"};
+    if (layout_.default_route) steps.push_back("ip -n " + h + " route add default via " + device_ip);
+    for (const std::string& step : steps) {
       if (run_quietly(step) != 0) return step;
     }
     // The pair carries traffic once both ends are up (bounded wait).
@@ -94,6 +105,7 @@ class NetnsPair {
   }
 
   std::string host_, device_;
+  NetnsLayout layout_;
 };
 
 }  // namespace testsupport

@@ -15,8 +15,8 @@ namespace {
 
 void add_search_options(CLI::App& command, cli::search_options_t& options) {
   command.add_option("--adapter", options.adapter,
-                     "Local address handed to the search (used for adapters whose first "
-                     "address lies outside their gateway's /24)");
+                     "Search only the adapter holding this local address (default: every "
+                     "adapter that is up, not loopback, with an IPv4 address)");
   command.add_option("--mask", options.mask, "Mask that goes with --adapter");
   command.add_option("--gateway", options.gateway, "Gateway that goes with --adapter");
   command.add_option("--period", options.period_seconds, "Seconds between repeated broadcasts (default 5)")

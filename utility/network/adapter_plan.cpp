@@ -3,17 +3,10 @@
 #include <cstring>
 #include <string>
 
-#include "platform/debug_output.h"
 
 namespace utility {
 
 namespace {
-
-// The text before its last '.': the first three octets of a dotted address.
-std::string before_last_dot(const std::string& text) {
-  const std::size_t dot = text.rfind('.');
-  return dot == std::string::npos ? text : text.substr(0, dot);
-}
 
 void copy_text(char (&field)[32], const char* text) {
   if (!text) return;
@@ -33,25 +26,27 @@ net_info_t make_net_info(const char* ip, const char* mask, const char* gateway) 
 
 std::vector<net_info_t> plan_server_records(const std::vector<platform::NetworkAdapter>& adapters,
                                             const net_info_t& client_record) {
+  // Every adapter that can reach devices is searched by its own first address and mask: its
+  // gateway, when it has one, only goes into the multicast request, so an adapter without a
+  // router (a lab switch) or with a gateway outside its address's /24 (a /16 network) is
+  // searched as well. A client address picks the adapter holding it; the client's mask and
+  // gateway, when given, replace the adapter's.
+  const std::string wanted = client_record.ip;
   std::vector<net_info_t> records;
   for (const platform::NetworkAdapter& adapter : adapters) {
-    if (adapter.gateway.empty() || adapter.addresses.empty()) continue;
-    const std::string gateway_net = before_last_dot(adapter.gateway);
-    std::string first = before_last_dot(adapter.addresses.front().ip);
-    if (first != gateway_net) {
-      for (std::size_t k = 1; k < adapter.addresses.size(); ++k) {
-        const std::string& further = adapter.addresses[k].ip;
-        if (before_last_dot(further) == gateway_net) {
-          platform::debug_output((std::string(client_record.ip) + "\n").c_str());
-          records.push_back(client_record);
-        }
-        first = further;
+    if (!adapter.up || adapter.loopback) continue;
+    const platform::AdapterAddress* chosen = nullptr;
+    for (const platform::AdapterAddress& address : adapter.addresses) {
+      if (address.ip.empty() || address.ip == "0.0.0.0" || address.ip.rfind("127.", 0) == 0) continue;
+      if (wanted.empty() ? !chosen : address.ip == wanted) {
+        chosen = &address;
+        if (!wanted.empty()) break;
       }
     }
-    if (first == gateway_net) {
-      const platform::AdapterAddress& own = adapter.addresses.front();
-      records.push_back(make_net_info(own.ip.c_str(), own.mask.c_str(), adapter.gateway.c_str()));
-    }
+    if (!chosen) continue;
+    records.push_back(make_net_info(
+        chosen->ip.c_str(), client_record.mask[0] && !wanted.empty() ? client_record.mask : chosen->mask.c_str(),
+        client_record.gateway[0] && !wanted.empty() ? client_record.gateway : adapter.gateway.c_str()));
   }
   return records;
 }

@@ -71,10 +71,11 @@ void broadcast_server::send_message(std::string text) {
     const std::string address = broadcast_address(net_info_.ip, net_info_.mask);
     if (!address.empty()) broadcast_address_ = address;
   }
+  // Only to the adapter's own network: without its broadcast address nothing goes out.
+  if (!broadcast_address_) return;
   // Every text goes out once now; the first one (a search request) is the one repeated.
   const std::string& out = message_.empty() || text == message_ ? message_ : text;
-  socket_.send_to(broadcast_address_ ? broadcast_address_->c_str() : kFallbackBroadcast,
-                  kBroadcastPort, out);
+  socket_.send_to(broadcast_address_->c_str(), kBroadcastPort, out);
   if (timer_) timer_.wait(period_ * 1000, resend_.get());
 }
 

@@ -80,20 +80,24 @@ void device_search_impl::scan_adapters(const net_info_t& client_record, std::int
 
 void device_search_impl::create_servers(const net_info_t& record, std::int32_t mode,
                                         std::int32_t period) {
+  // A record is whole with an address and a mask: they give the adapter's broadcast address
+  // (the gateway is optional). Without one there is no network of the adapter's own to
+  // broadcast to, so no broadcast server.
+  const bool complete = !broadcast_server::broadcast_address(record.ip, record.mask).empty();
   std::vector<search_server_t*> made;
-  if (mode != 2) made.push_back(search_server_t::create_as<broadcast_server>());
+  if (mode != 2 && complete) made.push_back(search_server_t::create_as<broadcast_server>());
   if (mode != 1) made.push_back(search_server_t::create_as<multicast_server>());
-  const bool complete = record.ip[0] && record.gateway[0] && record.mask[0];
   for (search_server_t* server : made) {
     server->set_strand(strand_.get());
     server->set_result_callback(relay_);
     servers_.push_back({server, complete ? record : net_info_t{}});
+    net_info_t* block = nullptr;
     if (complete) {
-      auto* block = static_cast<net_info_t*>(mem_zalloc(sizeof(net_info_t)));
-      if (!block) continue;
-      *block = record;
-      server->post_call(&search_server_t::set_net_info, block, effective_period(period));
+      block = static_cast<net_info_t*>(mem_zalloc(sizeof(net_info_t)));
+      if (block) *block = record;
     }
+    // The client's period goes to every server, with a record or without.
+    server->post_call(&search_server_t::set_net_info, block, effective_period(period));
   }
 }
 
@@ -113,8 +117,9 @@ void device_search_impl::relay(const device_info_t& info, std::int32_t status) {
   delivery_ended_.notify_all();
 }
 
-void device_search_impl::send_all(message_kind_t kind) {
+bool device_search_impl::send_all(message_kind_t kind) {
   const std::int64_t now = static_cast<std::int64_t>(std::time(nullptr));
+  bool sent = false;
   for (const server_entry_t& entry : servers_) {
     try {
       message_ = compose_message(kind, entry.server->server_type(), entry.record, set_ip_,
@@ -123,24 +128,26 @@ void device_search_impl::send_all(message_kind_t kind) {
       continue;  // no XML document type: nothing can be composed
     }
     entry.server->post_call(&search_server_t::send_message, message_);
+    sent = true;
   }
   set_ip_ = {};
   set_config_ = {};
   message_.clear();
+  return sent;
 }
 
 void device_search_impl::search() { send_all(kSearchRequest); }
 
-void device_search_impl::set_ip(set_ip_order_t order) {
-  if (closing()) return;
+bool device_search_impl::set_ip(set_ip_order_t order) {
+  if (closing()) return false;
   set_ip_ = std::move(order);
-  send_all(kSetIpOrder);
+  return send_all(kSetIpOrder);
 }
 
-void device_search_impl::set_config(set_config_order_t order) {
-  if (closing()) return;
+bool device_search_impl::set_config(set_config_order_t order) {
+  if (closing()) return false;
   set_config_ = std::move(order);
-  send_all(kSetConfigOrder);
+  return send_all(kSetConfigOrder);
 }
 
 void device_search_impl::stop() {

@@ -39,8 +39,9 @@ class device_search_impl : public nexa::bio_base_t<device_search_impl> {
   void create_servers(const net_info_t& record, std::int32_t mode, std::int32_t period);
 
   void search();
-  void set_ip(set_ip_order_t order);
-  void set_config(set_config_order_t order);
+  // False when no server took the order (none, or stopped): nothing goes out.
+  bool set_ip(set_ip_order_t order);
+  bool set_config(set_config_order_t order);
   // Sets the closing flag and waits for a call of the client's callback under way on another
   // thread: from its return on, the callback is not called again. From inside the callback it
   // does not wait for itself.
@@ -61,7 +62,7 @@ class device_search_impl : public nexa::bio_base_t<device_search_impl> {
   const std::vector<server_entry_t>& servers() const { return servers_; }
 
  private:
-  void send_all(search_protocol::message_kind_t kind);
+  bool send_all(search_protocol::message_kind_t kind);
   void shut_down_servers();
 
   nexa::strand_holder_t strand_;

@@ -1,5 +1,6 @@
 // "uid.impl.utility.device_search": finds the devices on the machine's networks and sends them
-// orders. Each slot returns 0, or 1 when it does not apply (started twice, not started).
+// orders. Each slot returns 0, or 1 when it does not apply (started twice, not started, an
+// order with no adapter to go through).
 #include <cstdint>
 #include <mutex>
 #include <utility>
@@ -43,15 +44,13 @@ class device_search_t : public nexa::bio_base_t<device_search_t> {
   std::int32_t set_ip(set_ip_order_t order) {
     std::lock_guard<std::recursive_mutex> hold(lock_);
     if (!engine_) return 1;
-    engine_->set_ip(std::move(order));
-    return 0;
+    return engine_->set_ip(std::move(order)) ? 0 : 1;
   }
 
   std::int32_t set_config(set_config_order_t order) {
     std::lock_guard<std::recursive_mutex> hold(lock_);
     if (!engine_) return 1;
-    engine_->set_config(std::move(order));
-    return 0;
+    return engine_->set_config(std::move(order)) ? 0 : 1;
   }
 
   // The engine's stop waits for a result being handed to the client on another thread, and

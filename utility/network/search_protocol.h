@@ -5,8 +5,6 @@
 namespace utility::search_protocol {
 
 inline constexpr std::uint16_t kBroadcastPort = 21000;
-// Used as the destination while no broadcast address has been computed.
-inline constexpr const char* kFallbackBroadcast = "192.168.20.255";
 inline constexpr const char* kMulticastSendGroup = "239.255.244.244";
 inline constexpr std::uint16_t kMulticastSendPort = 22000;
 inline constexpr const char* kMulticastAnswerGroup = "239.255.244.245";

@@ -11,10 +11,10 @@ search_server_t::search_server_t() : buffer_(receive_buffer_) {}
 search_server_t::~search_server_t() { reset_handlers(); }
 
 void search_server_t::set_net_info(net_info_t* net_info, std::int32_t period) {
+  period_ = period;
   if (!net_info) return;
   std::memcpy(&net_info_, net_info, sizeof net_info_);
   mem_free(net_info);
-  period_ = period;
 }
 
 void search_server_t::set_strand(void* strand) {

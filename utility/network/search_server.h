@@ -29,7 +29,8 @@ class search_server_t : public nexa::active_object_tt<search_server_t>,
   virtual void start_receive(std::int32_t error, std::int32_t bytes) = 0;
   virtual void close() = 0;
   virtual void send_message(std::string text) = 0;
-  // Copies the record, gives its block back with mem_free and takes the period.
+  // Takes the period; copies the record (when there is one) and gives its block back with
+  // mem_free.
   virtual void set_net_info(net_info_t* net_info, std::int32_t period);
 
   // Shares the engine's strand and makes the socket handlers on it; before any post.

@@ -29,24 +29,40 @@ TEST(AdapterPlan, ChoosesTheRecordsOfEachSuitableAdapterInOrder) {
     std::vector<NetworkAdapter> adapters;
     std::string expected;
   };
+  NetworkAdapter down{"eth2", {{"192.168.5.5", "255.255.255.0"}}, "192.168.5.1"};
+  down.up = false;
+  NetworkAdapter loopback{"lo", {{"127.0.0.1", "255.0.0.0"}}, ""};
+  loopback.loopback = true;
   const std::vector<Case> cases = {
       {"own /24", {{"eth0", {{"192.168.1.10", "255.255.255.0"}}, "192.168.1.1"}},
        "192.168.1.10/255.255.255.0/192.168.1.1;"},
-      {"a further address in the gateway's /24 takes the client's record",
+      {"a first address outside the gateway's /24 is searched by its own settings",
        {{"eth0", {{"10.0.0.5", "255.0.0.0"}, {"192.168.1.7", "255.255.255.0"}}, "192.168.1.1"}},
-       "172.16.0.9/255.255.0.0/172.16.0.1;"},
-      {"no gateway", {{"eth0", {{"192.168.1.10", "255.255.255.0"}}, ""}}, ""},
+       "10.0.0.5/255.0.0.0/192.168.1.1;"},
+      {"no gateway (a lab switch)", {{"eth0", {{"192.168.1.10", "255.255.255.0"}}, ""}},
+       "192.168.1.10/255.255.255.0/;"},
+      {"a /16 whose gateway is in another /24",
+       {{"eth0", {{"10.20.3.4", "255.255.0.0"}}, "10.20.0.1"}}, "10.20.3.4/255.255.0.0/10.20.0.1;"},
       {"no address", {{"eth0", {}, "192.168.1.1"}}, ""},
-      {"another network", {{"eth0", {{"10.0.0.5", "255.0.0.0"}}, "192.168.1.1"}}, ""},
+      {"down and loopback adapters are left out", {down, loopback}, ""},
       {"two adapters, each its own",
        {{"eth0", {{"192.168.1.10", "255.255.255.0"}}, "192.168.1.1"},
-        {"lo", {{"127.0.0.1", "255.0.0.0"}}, ""},
-        {"eth1", {{"10.1.2.3", "255.255.0.0"}}, "10.1.2.254"}},
-       "192.168.1.10/255.255.255.0/192.168.1.1;10.1.2.3/255.255.0.0/10.1.2.254;"},
+        loopback,
+        {"eth1", {{"10.1.2.3", "255.255.0.0"}}, ""}},
+       "192.168.1.10/255.255.255.0/192.168.1.1;10.1.2.3/255.255.0.0/;"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(describe(utility::plan_server_records(c.adapters, client)), c.expected) << c.what;
+    EXPECT_EQ(describe(utility::plan_server_records(c.adapters, {})), c.expected) << c.what;
   }
+  // A client address picks the adapter holding it (any of its addresses), with the client's
+  // mask and gateway; an address no adapter holds searches nothing.
+  const std::vector<NetworkAdapter> two = {
+      {"eth0", {{"192.168.1.10", "255.255.255.0"}}, "192.168.1.1"},
+      {"eth1", {{"10.0.0.5", "255.0.0.0"}, {"172.16.0.9", "255.255.255.0"}}, ""}};
+  EXPECT_EQ(describe(utility::plan_server_records(two, client)), "172.16.0.9/255.255.0.0/172.16.0.1;");
+  EXPECT_EQ(describe(utility::plan_server_records(two, make_net_info("192.168.1.10", "", ""))),
+            "192.168.1.10/255.255.255.0/192.168.1.1;");
+  EXPECT_EQ(describe(utility::plan_server_records(two, make_net_info("8.8.8.8", "", ""))), "");
 }
 
 TEST(AdapterPlan, NetInfoTextsAreCutToTheirFields) {

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <future>
 #include <thread>
 
 #include <nexa/nexa.h>
@@ -72,10 +73,10 @@ TEST(DeviceSearchEngine, OrdersAfterStopAndWithoutServersSendNothing) {
   ASSERT_TRUE(engine->make_strand());
   engine->search();  // no servers: nothing to send to
   utility::set_config_order_t order;  // no IP text
-  engine->set_config(order);
+  EXPECT_FALSE(engine->set_config(order)) << "no server took the order";
   engine->stop();
   EXPECT_TRUE(engine->closing());
-  engine->set_ip({});
+  EXPECT_FALSE(engine->set_ip({}));
   EXPECT_TRUE(engine->servers().empty());
   engine->release();
 }
@@ -90,16 +91,29 @@ TEST(DeviceSearchEngine, CreatesServersByModeWithTheirRecords) {
   for (const Case& c : cases) {
     device_search_impl* engine = device_search_impl::create();
     ASSERT_TRUE(engine->make_strand());
-    engine->create_servers(utility::make_net_info("192.168.1.10", "255.255.255.0", "192.168.1.1"),
-                           c.mode, 0);
+    // No gateway is needed: the address and mask give the network.
+    engine->create_servers(utility::make_net_info("192.168.1.10", "255.255.255.0", ""), c.mode, 0);
+    const std::size_t whole = engine->servers().size();
+    // Without a mask there is no broadcast address: no broadcast server, which would send to
+    // some other network.
     engine->create_servers(utility::make_net_info("10.0.0.5", "", "10.0.0.1"), c.mode, 2);
     std::vector<std::int32_t> types;
     for (const auto& entry : engine->servers()) types.push_back(entry.server->server_type());
     std::vector<std::int32_t> expected = c.types;
-    expected.insert(expected.end(), c.types.begin(), c.types.end());
+    if (c.mode != 1) expected.push_back(2);
     EXPECT_EQ(types, expected) << "mode " << c.mode;
     EXPECT_STREQ(engine->servers().front().record.ip, "192.168.1.10");
-    EXPECT_STREQ(engine->servers().back().record.ip, "") << "an incomplete record is not given";
+    if (whole < engine->servers().size()) {
+      EXPECT_STREQ(engine->servers().back().record.ip, "") << "an incomplete record is not given";
+    }
+    // Every server takes the client's period, with a record or without (set on the strand:
+    // a step posted after those has seen them done).
+    std::promise<void> settled;
+    nexa::post_to_strand(engine->strand(), [&settled] { settled.set_value(); });
+    ASSERT_EQ(settled.get_future().wait_for(5s), std::future_status::ready);
+    for (std::size_t k = 0; k < engine->servers().size(); ++k) {
+      EXPECT_EQ(engine->servers()[k].server->period(), k < whole ? 5 : 2) << "mode " << c.mode << " server " << k;
+    }
     engine->stop();
     engine->release();
   }

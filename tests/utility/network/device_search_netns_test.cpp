@@ -50,6 +50,7 @@ using utility::device_info_t;
 
 constexpr const char* kHostIp = testsupport::kNetnsHostIp;
 constexpr const char* kDeviceIp = testsupport::kNetnsDeviceIp;  // also the host side's gateway
+constexpr const char* kFarDeviceIp = "10.77.200.1";  // on the host's /16, outside its /24
 
 const char* role() {
   const char* r = std::getenv("RW_NETNS_ROLE");
@@ -317,6 +318,33 @@ void within(std::chrono::milliseconds patience, const char* what, F body) {
   }
 }
 
+// An adapter on a /16 without a default gateway (a lab switch), the device in another /24 of
+// it: found by both servers, with and without the client naming the adapter's address.
+TEST(DeviceSearchInNamespaces, NoGatewayRole) {
+  if (std::string(role()) != "host") GTEST_SKIP() << "runs inside the host namespace only";
+  SearchComponent component;
+  ASSERT_TRUE(component.make());
+  for (const char* adapter : {static_cast<const char*>(nullptr), kHostIp}) {
+    Results results;
+    auto callback = nexa::callback_t<void(device_info_t, std::int32_t)>::bind(
+        [&results](device_info_t info, std::int32_t) {
+          {
+            std::lock_guard<std::mutex> hold(results.lock);
+            results.devices.push_back(info);
+          }
+          results.changed.notify_all();
+        });
+    ASSERT_EQ(component.start(component.object, 0, adapter, nullptr, nullptr, 1, callback.get()), 0);
+    ASSERT_EQ(component.search(component.object), 0);
+    EXPECT_TRUE(results.wait_for([&] { return results.seen("bcast") && results.seen("mcast"); }, 8s))
+        << "answers through both servers, adapter " << (adapter ? adapter : "(any)");
+    EXPECT_EQ(component.stop(component.object), 0);
+    std::lock_guard<std::mutex> hold(results.lock);
+    for (const device_info_t& d : results.devices) EXPECT_STREQ(d.from, kFarDeviceIp);
+  }
+  component.release();
+}
+
 // A stop on one thread while the result callback, on another, calls search and stop on the same
 // component ("stop when found"): both return.
 TEST(DeviceSearchInNamespaces, StopRaceRole) {
@@ -550,9 +578,10 @@ struct RoleRun {
   std::string device_log;
 };
 
-RoleRun run_host_role(const char* prefix, const char* host_test, std::chrono::seconds limit) {
+RoleRun run_host_role(const char* prefix, const char* host_test, std::chrono::seconds limit,
+                      testsupport::NetnsLayout layout = {}) {
   RoleRun run;
-  testsupport::NetnsPair ns(prefix);
+  testsupport::NetnsPair ns(prefix, std::move(layout));
   const std::string failed = ns.make();
   if (!failed.empty()) {
     ns.remove();
@@ -596,6 +625,22 @@ TEST(DeviceSearchInNamespaces, LastReleaseEndsTheSearch) {
   if (run.host_status == -100) GTEST_SKIP() << run.host_output;
   EXPECT_EQ(run.host_status, 0) << run.host_output;
   EXPECT_NE(run.host_output.find("[  PASSED  ] 1 test"), std::string::npos) << run.host_output;
+}
+
+TEST(DeviceSearchInNamespaces, SearchesA16WithoutGateway) {
+  if (*role()) GTEST_SKIP() << "the outside test does not run inside a role";
+  const std::string unavailable = testsupport::NetnsPair::unavailable();
+  if (!unavailable.empty()) GTEST_SKIP() << unavailable;
+  testsupport::NetnsLayout layout;
+  layout.host_cidr = std::string(kHostIp) + "/16";
+  layout.device_cidr = std::string(kFarDeviceIp) + "/16";
+  layout.default_route = false;
+  const RoleRun run = run_host_role("rwg", "NoGatewayRole", std::chrono::seconds(30), layout);
+  if (run.host_status == -100) GTEST_SKIP() << run.host_output;
+  EXPECT_EQ(run.host_status, 0) << run.host_output;
+  EXPECT_NE(run.host_output.find("[  PASSED  ] 1 test"), std::string::npos) << run.host_output;
+  // The broadcast went to the /16's own broadcast address and reached the device.
+  EXPECT_NE(run.device_log.find(std::string("21000\t") + kHostIp), std::string::npos) << run.device_log;
 }
 
 }  // namespace
