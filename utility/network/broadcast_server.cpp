@@ -41,6 +41,9 @@ bool parse_dotted(const char* text, std::uint32_t& value) {
 
 broadcast_server::~broadcast_server() {
   if (resend_) callback_reset(resend_.get());
+  for (const auto& listener : listeners_) {
+    if (listener->handler) callback_reset(listener->handler.get());
+  }
 }
 
 std::string broadcast_server::broadcast_address(const char* ip, const char* mask) {
@@ -70,6 +73,7 @@ void broadcast_server::send_message(std::string text) {
     message_ = text;
     const std::string address = broadcast_address(net_info_.ip, net_info_.mask);
     if (!address.empty()) broadcast_address_ = address;
+    open_listeners();
   }
   // Only to the adapter's own network: without its broadcast address nothing goes out.
   if (!broadcast_address_) return;
@@ -86,21 +90,64 @@ void broadcast_server::start_receive(std::int32_t, std::int32_t) {
   }
 }
 
-void broadcast_server::handle_receive(char* sender, std::intptr_t, std::int32_t bytes) {
+void broadcast_server::read_and_deliver(const char* data, std::int32_t bytes, const char* sender) {
   // The socket never reports more than the buffer holds; a count out of range reads nothing.
   const std::int32_t count = bytes < 0 ? 0 : (bytes > kReceiveBufferBytes ? kReceiveBufferBytes : bytes);
   if (count >= kShortestBroadcastAnswer) {
-    const answer_t answer = read_answer(buffer_, static_cast<std::size_t>(count), sender);
+    const answer_t answer = read_answer(data, static_cast<std::size_t>(count), sender);
     if (answer.is_answer) deliver(answer.info, answer.status);
   }
+}
+
+void broadcast_server::handle_receive(char* sender, std::intptr_t, std::int32_t bytes) {
+  read_and_deliver(buffer_, bytes, sender);
   mem_free(sender);
   std::memset(buffer_, 0, kReceiveBufferBytes);
   if (socket_) socket_.receive(buffer_, kReceiveBufferBytes);
 }
 
+void broadcast_server::open_listeners() {
+  std::vector<std::string> addresses;
+  if (broadcast_address_) addresses.push_back(*broadcast_address_);
+  if (hears_limited_) addresses.push_back("255.255.255.255");
+  for (const std::string& address : addresses) {
+    auto listener = std::make_unique<listener_t>();
+    listener->socket = udp_socket_t::create();
+    if (!listener->socket) return;
+    listener_t* self = listener.get();
+    // Bound by plain pointers: close resets the handler before the server or listener goes.
+    listener->handler = decltype(listener->handler)::bind_on(
+        strand(), [server = this, self](void* sender, std::intptr_t, std::int32_t bytes) {
+          server->listener_received(self, static_cast<char*>(sender), bytes);
+        });
+    listener->socket.attach_strand(strand());
+    listener->socket.set_received_handler(listener->handler.get());
+    // Where the system cannot bind a broadcast address (Windows, whose socket on the adapter's
+    // address hears broadcasts already), there is nothing more to hear.
+    if (!listener->socket.open_broadcast(address.c_str(), kBroadcastPort)) {
+      callback_reset(listener->handler.get());
+      listener->socket.close_and_release();
+      continue;
+    }
+    listener->socket.receive(listener->buffer.data(), kReceiveBufferBytes);
+    listeners_.push_back(std::move(listener));
+  }
+}
+
+void broadcast_server::listener_received(listener_t* listener, char* sender, std::int32_t bytes) {
+  read_and_deliver(listener->buffer.data(), bytes, sender);
+  mem_free(sender);
+  listener->buffer.fill(0);
+  if (listener->socket) listener->socket.receive(listener->buffer.data(), kReceiveBufferBytes);
+}
+
 void broadcast_server::close() {
   reset_handlers();
   socket_.close_and_release();
+  for (const auto& listener : listeners_) {
+    if (listener->handler) callback_reset(listener->handler.get());
+    listener->socket.close_and_release();
+  }
   if (timer_) {
     if (resend_) callback_reset(resend_.get());
     timer_.cancel();

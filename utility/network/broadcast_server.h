@@ -1,8 +1,11 @@
 #pragma once
 // Searches by directed broadcast on port 21000 of one adapter and repeats its message every
 // period on the runtime's timer.
+#include <array>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <nexa/types/timer.h>
 
@@ -28,15 +31,32 @@ class broadcast_server : public search_server_t {
   // dotted IPv4 text.
   static std::string broadcast_address(const char* ip, const char* mask);
 
+  // Whether this server also hears answers sent to 255.255.255.255 (one server of an engine
+  // does, so that such an answer is delivered once); set before the first post.
+  void hear_limited_broadcast(bool on) { hears_limited_ = on; }
+
  private:
+  // A socket that hears answers sent to a broadcast address. The main socket is bound to the
+  // adapter's own address, which on Linux receives no datagram sent to a broadcast address
+  // (a device with a foreign address can answer only that way).
+  struct listener_t {
+    udp_socket_t socket;
+    nexa::callback_t<void(void*, std::intptr_t, std::int32_t)> handler;
+    std::array<char, search_protocol::kReceiveBufferBytes> buffer{};
+  };
   void resend();
+  void open_listeners();
+  void listener_received(listener_t* listener, char* sender, std::int32_t bytes);
+  void read_and_deliver(const char* data, std::int32_t bytes, const char* sender);
 
   udp_socket_t socket_;
   std::optional<std::string> broadcast_address_;
   nexa::timer_holder_t timer_;
   std::string message_;
   bool receiving_ = false;
+  bool hears_limited_ = false;
   nexa::callback_t<void()> resend_;
+  std::vector<std::unique_ptr<listener_t>> listeners_;
 };
 
 }  // namespace utility

@@ -85,7 +85,13 @@ void device_search_impl::create_servers(const net_info_t& record, std::int32_t m
   // broadcast to, so no broadcast server.
   const bool complete = !broadcast_server::broadcast_address(record.ip, record.mask).empty();
   std::vector<search_server_t*> made;
-  if (mode != 2 && complete) made.push_back(search_server_t::create_as<broadcast_server>());
+  if (mode != 2 && complete) {
+    auto* server = search_server_t::create_as<broadcast_server>();
+    // Answers to 255.255.255.255 reach every adapter's listener alike: one server hears them.
+    server->hear_limited_broadcast(!hears_limited_broadcast_);
+    hears_limited_broadcast_ = true;
+    made.push_back(server);
+  }
   if (mode != 1) made.push_back(search_server_t::create_as<multicast_server>());
   for (search_server_t* server : made) {
     server->set_strand(strand_.get());

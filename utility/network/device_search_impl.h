@@ -78,6 +78,7 @@ class device_search_impl : public nexa::bio_base_t<device_search_impl> {
   set_ip_order_t set_ip_;
   set_config_order_t set_config_;
   std::vector<server_entry_t> servers_;
+  bool hears_limited_broadcast_ = false;  // a broadcast server hears 255.255.255.255
 };
 
 }  // namespace utility

@@ -110,6 +110,8 @@ TEST(DeviceSearchInNamespaces, DeviceRole) {
   const int broadcast = open_udp(21000);
   const int multicast = open_udp(22000);
   ASSERT_GE(broadcast, 0);
+  // 255.255.255.255 leaves through the pair's end without a route for it.
+  ::setsockopt(broadcast, SOL_SOCKET, SO_BINDTODEVICE, "vd", 3);
   ASSERT_GE(multicast, 0);
   ip_mreq membership{};
   ::inet_pton(AF_INET, "239.255.244.244", &membership.imr_multiaddr);
@@ -153,11 +155,16 @@ TEST(DeviceSearchInNamespaces, DeviceRole) {
       if (!is_search_request(text)) continue;
       if (k == 0) {
         // Every broadcast search is answered now and once more a little later, so that an answer
-        // can arrive after the client has stopped.
+        // can arrive after the client has stopped. RW_NETNS_ANSWER_TO sends the answers to a
+        // broadcast address instead, as a device with a foreign address does.
         const std::string answer = device_answer("bcast");
-        ::sendto(broadcast, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&from),
-                 sizeof from);
-        delayed.push_back({now + 400ms, from, answer});
+        sockaddr_in to = from;
+        if (const char* answer_to = std::getenv("RW_NETNS_ANSWER_TO")) {
+          ::inet_pton(AF_INET, answer_to, &to.sin_addr);
+        }
+        ::sendto(broadcast, answer.data(), answer.size(), 0, reinterpret_cast<sockaddr*>(&to),
+                 sizeof to);
+        delayed.push_back({now + 400ms, to, answer});
       } else {
         const std::string answer = device_answer("mcast");
         const sockaddr_in group = endpoint("239.255.244.245", 22001);
@@ -342,6 +349,32 @@ TEST(DeviceSearchInNamespaces, NoGatewayRole) {
     std::lock_guard<std::mutex> hold(results.lock);
     for (const device_info_t& d : results.devices) EXPECT_STREQ(d.from, kFarDeviceIp);
   }
+  component.release();
+}
+
+// Broadcast only; every answer is delivered once (the device answers each search twice).
+TEST(DeviceSearchInNamespaces, BroadcastAnswersRole) {
+  if (std::string(role()) != "host") GTEST_SKIP() << "runs inside the host namespace only";
+  SearchComponent component;
+  ASSERT_TRUE(component.make());
+  Results results;
+  auto callback = nexa::callback_t<void(device_info_t, std::int32_t)>::bind(
+      [&results](device_info_t info, std::int32_t) {
+        {
+          std::lock_guard<std::mutex> hold(results.lock);
+          results.devices.push_back(info);
+        }
+        results.changed.notify_all();
+      });
+  // A long period: only the searches sent here are answered.
+  ASSERT_EQ(component.start(component.object, 1, nullptr, nullptr, nullptr, 60, callback.get()), 0);
+  ASSERT_EQ(component.search(component.object), 0);
+  EXPECT_TRUE(results.wait_for([&] { return results.seen("bcast"); }, 5s)) << "no answer heard";
+  std::this_thread::sleep_for(800ms);  // the second answer
+  EXPECT_EQ(component.stop(component.object), 0);
+  std::lock_guard<std::mutex> hold(results.lock);
+  EXPECT_EQ(results.devices.size(), 2u) << "each answer once";
+  for (const device_info_t& d : results.devices) EXPECT_STREQ(d.from, kDeviceIp);
   component.release();
 }
 
@@ -578,8 +611,9 @@ struct RoleRun {
   std::string device_log;
 };
 
+// answer_to: where the device sends its broadcast answers (null: back to the sender).
 RoleRun run_host_role(const char* prefix, const char* host_test, std::chrono::seconds limit,
-                      testsupport::NetnsLayout layout = {}) {
+                      testsupport::NetnsLayout layout = {}, const char* answer_to = nullptr) {
   RoleRun run;
   testsupport::NetnsPair ns(prefix, std::move(layout));
   const std::string failed = ns.make();
@@ -593,7 +627,9 @@ RoleRun run_host_role(const char* prefix, const char* host_test, std::chrono::se
                       (std::string("rw-netns-") + prefix + std::to_string(::getpid()));
   std::filesystem::create_directories(folder);
   const std::string log = (folder / "device.log").string();
+  if (answer_to) ::setenv("RW_NETNS_ANSWER_TO", answer_to, 1);
   const pid_t device = spawn_role(ns.device(), "device", log, (folder / "device.out").string(), "DeviceRole");
+  ::unsetenv("RW_NETNS_ANSWER_TO");
   for (int i = 0; i < 100 && !std::filesystem::exists(log + ".ready"); ++i) {
     std::this_thread::sleep_for(50ms);
   }
@@ -641,6 +677,21 @@ TEST(DeviceSearchInNamespaces, SearchesA16WithoutGateway) {
   EXPECT_NE(run.host_output.find("[  PASSED  ] 1 test"), std::string::npos) << run.host_output;
   // The broadcast went to the /16's own broadcast address and reached the device.
   EXPECT_NE(run.device_log.find(std::string("21000\t") + kHostIp), std::string::npos) << run.device_log;
+}
+
+// A device answering to the subnet's or the limited broadcast address (after a set-ip it holds
+// a foreign address and cannot answer any other way): the answers are heard.
+TEST(DeviceSearchInNamespaces, HearsAnswersSentToABroadcastAddress) {
+  if (*role()) GTEST_SKIP() << "the outside test does not run inside a role";
+  const std::string unavailable = testsupport::NetnsPair::unavailable();
+  if (!unavailable.empty()) GTEST_SKIP() << unavailable;
+  for (const char* answer_to : {"10.77.1.255", "255.255.255.255"}) {
+    const RoleRun run =
+        run_host_role("rwb", "BroadcastAnswersRole", std::chrono::seconds(30), {}, answer_to);
+    if (run.host_status == -100) GTEST_SKIP() << run.host_output;
+    EXPECT_EQ(run.host_status, 0) << answer_to << "\n" << run.host_output;
+    EXPECT_NE(run.host_output.find("[  PASSED  ] 1 test"), std::string::npos) << run.host_output;
+  }
 }
 
 }  // namespace
