@@ -219,6 +219,15 @@ class socket_state_t : public std::enable_shared_from_this<socket_state_t> {
       close_locked();
       return false;
     }
+#if defined(IP_MULTICAST_ALL)
+    // Linux hands a socket bound to every address the datagrams of every group any socket of
+    // the machine joined, on any adapter: a socket joined on one adapter hears that adapter's
+    // group only, so that one server per adapter does not hear each answer once per adapter.
+    if (!adapter.is_unspecified()) {
+      const int off = 0;
+      ::setsockopt(socket_.native_handle(), IPPROTO_IP, IP_MULTICAST_ALL, &off, sizeof off);
+    }
+#endif
     return true;
   }
 

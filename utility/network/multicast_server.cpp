@@ -22,8 +22,10 @@ void multicast_server::send_message(std::string text) {
     if (!receive_socket_) return;
     receive_socket_.attach_strand(strand());
     receive_socket_.set_received_handler(received_handler_.get());
-    if (!receive_socket_.open_multicast(kLoopbackName, kMulticastAnswerPort,
-                                        kMulticastAnswerGroup)) {
+    // Joined on this server's adapter: answers arrive on the adapter the search left from, and
+    // a join on the default adapter alone hears no other adapter's devices.
+    const char* local = net_info_.ip[0] ? net_info_.ip : kLoopbackName;
+    if (!receive_socket_.open_multicast(local, kMulticastAnswerPort, kMulticastAnswerGroup)) {
       return;
     }
   }

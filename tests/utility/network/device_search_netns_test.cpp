@@ -51,6 +51,7 @@ using utility::device_info_t;
 constexpr const char* kHostIp = testsupport::kNetnsHostIp;
 constexpr const char* kDeviceIp = testsupport::kNetnsDeviceIp;  // also the host side's gateway
 constexpr const char* kFarDeviceIp = "10.77.200.1";  // on the host's /16, outside its /24
+constexpr const char* kSecondDeviceIp = "10.78.1.1";  // behind the host's second adapter
 
 const char* role() {
   const char* r = std::getenv("RW_NETNS_ROLE");
@@ -378,6 +379,39 @@ TEST(DeviceSearchInNamespaces, BroadcastAnswersRole) {
   component.release();
 }
 
+// Two adapters, a device behind each: the multicast answers of both are heard, each by the
+// server of its own adapter.
+TEST(DeviceSearchInNamespaces, TwoAdaptersRole) {
+  if (std::string(role()) != "host") GTEST_SKIP() << "runs inside the host namespace only";
+  SearchComponent component;
+  ASSERT_TRUE(component.make());
+  Results results;
+  auto callback = nexa::callback_t<void(device_info_t, std::int32_t)>::bind(
+      [&results](device_info_t info, std::int32_t) {
+        {
+          std::lock_guard<std::mutex> hold(results.lock);
+          results.devices.push_back(info);
+        }
+        results.changed.notify_all();
+      });
+  auto heard_from = [&results](const char* ip) {
+    int count = 0;
+    for (const device_info_t& d : results.devices) count += std::strcmp(d.from, ip) == 0 ? 1 : 0;
+    return count;
+  };
+  ASSERT_EQ(component.start(component.object, 2, nullptr, nullptr, nullptr, 60, callback.get()), 0);
+  ASSERT_EQ(component.search(component.object), 0);
+  EXPECT_TRUE(results.wait_for([&] { return heard_from(kDeviceIp) > 0 && heard_from(kSecondDeviceIp) > 0; }, 5s))
+      << "a multicast answer from each adapter's device";
+  std::this_thread::sleep_for(500ms);
+  EXPECT_EQ(component.stop(component.object), 0);
+  std::lock_guard<std::mutex> hold(results.lock);
+  // One search, one answer from each device, heard once.
+  EXPECT_EQ(heard_from(kDeviceIp), 1);
+  EXPECT_EQ(heard_from(kSecondDeviceIp), 1);
+  component.release();
+}
+
 // A stop on one thread while the result callback, on another, calls search and stop on the same
 // component ("stop when found"): both return.
 TEST(DeviceSearchInNamespaces, StopRaceRole) {
@@ -692,6 +726,64 @@ TEST(DeviceSearchInNamespaces, HearsAnswersSentToABroadcastAddress) {
     EXPECT_EQ(run.host_status, 0) << answer_to << "\n" << run.host_output;
     EXPECT_NE(run.host_output.find("[  PASSED  ] 1 test"), std::string::npos) << run.host_output;
   }
+}
+
+TEST(DeviceSearchInNamespaces, HearsMulticastAnswersOnEveryAdapter) {
+  if (*role()) GTEST_SKIP() << "the outside test does not run inside a role";
+  const std::string unavailable = testsupport::NetnsPair::unavailable();
+  if (!unavailable.empty()) GTEST_SKIP() << unavailable;
+  testsupport::NetnsPair ns("rwm");
+  const std::string failed = ns.make();
+  if (!failed.empty()) {
+    ns.remove();
+    GTEST_SKIP() << "network namespaces cannot be made here (" << failed << ")";
+  }
+  // A second device namespace behind a second adapter of the host side (no route of its own).
+  const std::string second = "rwm2d" + std::to_string(::getpid());
+  struct removed_t {
+    std::string name;
+    ~removed_t() { testsupport::run_quietly("ip netns del " + name); }
+  } remove_second{second};
+  const std::string h = ns.host();
+  for (const std::string& step : std::vector<std::string>{
+           "ip netns add " + second, "ip -n " + second + " link set lo up",
+           "ip netns exec " + second + " sysctl -qw net.ipv6.conf.all.disable_ipv6=1",
+           "ip link add vh2 netns " + h + " type veth peer name vd netns " + second,
+           "ip -n " + h + " addr add 10.78.1.10/24 brd + dev vh2",
+           "ip -n " + second + " addr add " + std::string(kSecondDeviceIp) + "/24 brd + dev vd",
+           "ip -n " + h + " link set vh2 up", "ip -n " + second + " link set vd up",
+           "ip -n " + second + " route add 224.0.0.0/4 dev vd"}) {
+    ASSERT_EQ(testsupport::run_quietly(step), 0) << step;
+  }
+  bool up = false;
+  for (int i = 0; i < 50 && !up; ++i) {
+    up = testsupport::run_quietly("ip -n " + h + " link show vh2 | grep -q LOWER_UP") == 0 &&
+         testsupport::run_quietly("ip -n " + second + " link show vd | grep -q LOWER_UP") == 0;
+    if (!up) std::this_thread::sleep_for(100ms);
+  }
+  ASSERT_TRUE(up) << "the second pair never came up";
+
+  const auto folder = std::filesystem::temp_directory_path() / ("rw-netns-rwm" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const std::string log1 = (folder / "device1.log").string();
+  const std::string log2 = (folder / "device2.log").string();
+  const pid_t device1 = spawn_role(ns.device(), "device", log1, (folder / "device1.out").string(), "DeviceRole");
+  const pid_t device2 = spawn_role(second, "device", log2, (folder / "device2.out").string(), "DeviceRole");
+  for (int i = 0; i < 100 && !(std::filesystem::exists(log1 + ".ready") && std::filesystem::exists(log2 + ".ready")); ++i) {
+    std::this_thread::sleep_for(50ms);
+  }
+  const pid_t host = spawn_role(h, "host", log1, (folder / "host.out").string(), "TwoAdaptersRole");
+  const int host_status = wait_child(host, std::chrono::seconds(30));
+  std::ofstream(log1 + ".stop") << "stop";
+  std::ofstream(log2 + ".stop") << "stop";
+  wait_child(device1, std::chrono::seconds(5));
+  wait_child(device2, std::chrono::seconds(5));
+  const std::string host_output = read_all((folder / "host.out").string());
+  EXPECT_EQ(host_status, 0) << host_output;
+  EXPECT_NE(host_output.find("[  PASSED  ] 1 test"), std::string::npos) << host_output;
+  EXPECT_NE(read_all(log2).find("22000\t10.78.1.10"), std::string::npos)
+      << "the second device heard the search from the second adapter";
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace

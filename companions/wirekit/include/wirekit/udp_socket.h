@@ -36,7 +36,8 @@ enum wirekit_udp_slot {
    * addresses. 1 on success. */
   WIREKIT_OPEN_BROADCAST = 2,
   /* uint8_t open_multicast(s, const char* local, uint16_t port, const char* group): bound to the
-   * port and a member of the group (on the adapter of local when it names one). */
+   * port and a member of the group (on the adapter of local when it names one; the socket then
+   * hears the group on that adapter only). */
   WIREKIT_OPEN_MULTICAST = 3,
   /* uint8_t set_receive_buffer(s, int32_t bytes): asks the system for another receive buffer
    * size on an open socket. */
