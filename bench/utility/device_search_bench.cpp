@@ -114,7 +114,7 @@ int main(int argc, char** argv) {
   utility::device_search_impl* engine = utility::device_search_impl::create();
   engine->make_strand();
   engine->set_client(client.get());
-  engine->create_servers(utility::make_net_info("127.0.0.1", "255.255.255.0", "127.0.0.1"), 1, 60);
+  engine->create_servers(utility::make_net_info("127.0.0.1", "255.0.0.0", "127.0.0.1"), 1, 60);
   engine->search();
 
   // The search request arrives at the devices' socket; all of them answer at once.

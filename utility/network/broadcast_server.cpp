@@ -135,7 +135,11 @@ void broadcast_server::open_listeners() {
 }
 
 void broadcast_server::listener_received(listener_t* listener, char* sender, std::int32_t bytes) {
-  read_and_deliver(listener->buffer.data(), bytes, sender);
+  // The system hands this machine's own broadcasts (our requests and orders) back to sockets
+  // bound to the broadcast address: no device holds the adapter's own address.
+  if (!sender || std::strcmp(sender, net_info_.ip) != 0) {
+    read_and_deliver(listener->buffer.data(), bytes, sender);
+  }
   mem_free(sender);
   listener->buffer.fill(0);
   if (listener->socket) listener->socket.receive(listener->buffer.data(), kReceiveBufferBytes);

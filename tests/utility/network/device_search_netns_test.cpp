@@ -371,6 +371,12 @@ TEST(DeviceSearchInNamespaces, BroadcastAnswersRole) {
   ASSERT_EQ(component.start(component.object, 1, nullptr, nullptr, nullptr, 60, callback.get()), 0);
   ASSERT_EQ(component.search(component.object), 0);
   EXPECT_TRUE(results.wait_for([&] { return results.seen("bcast"); }, 5s)) << "no answer heard";
+  // Our own order to the broadcast address (longer than any answer must be) is no answer.
+  using set_ip_f = std::int32_t (*)(void*, const char*, const char*, const char*, const char*,
+                                    const char*);
+  EXPECT_EQ(nexa::slot<set_ip_f>(component.table, 2)(component.object, "SN-77", "10.77.1.1",
+                                                      "10.77.1.20", "255.255.255.0", "10.77.1.254"),
+            0);
   std::this_thread::sleep_for(800ms);  // the second answer
   EXPECT_EQ(component.stop(component.object), 0);
   std::lock_guard<std::mutex> hold(results.lock);
