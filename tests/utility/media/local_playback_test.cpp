@@ -355,7 +355,7 @@ TEST_F(ThreadMode, SeekLandsOnTheLastKeyFrameAtOrBeforeTheTarget) {
     const auto got = log_.frames();
     EXPECT_EQ(got[0].time, c.reached_ms);
     EXPECT_EQ(got[0].type, 1);
-    EXPECT_EQ(got[0].payload, frames[c.reached_ms / 40].payload);
+    EXPECT_EQ(got[0].payload, frames[static_cast<std::size_t>(c.reached_ms / 40)].payload);
     EXPECT_EQ(got[1].time, c.reached_ms + 40);
   }
 }
