@@ -300,6 +300,10 @@ bool ConversionJob::cancel(std::chrono::milliseconds wait) {
     // The packer's wait also needs the completion its monitors would only see later.
     state_.completion_event.set();
   }
+  return wait_for_end(wait);
+}
+
+bool ConversionJob::wait_for_end(std::chrono::milliseconds wait) {
   std::unique_lock lock(end_mutex_);
   return end_signal_.wait_for(lock, wait, [&] { return ended_; });
 }

@@ -45,6 +45,8 @@ class ConversionJob {
   // further row is converted; the row being converted ends "×". Returns whether the worker
   // ended within `wait`.
   bool cancel(std::chrono::milliseconds wait);
+  // Whether the worker ended within `wait` (after a cancel, say), without stopping anything.
+  bool wait_for_end(std::chrono::milliseconds wait);
 
  private:
   // A row of the list as the job found it when it started.

@@ -187,9 +187,9 @@ TEST_F(JobFixture, CancelStopsTheRunningToolAndTheRowsAfterIt) {
   job.start();
   bool ended_in_time = false;
   std::thread canceller([&] {
-    // Once the tool has begun its work (it writes its arguments first).
-    const auto started = tools.path() / "StreamPacker.args";
-    for (int i = 0; i < 1000 && !std::filesystem::exists(started); ++i) {
+    // Once the tool has begun its work: it writes its three arguments first (the file appears
+    // before its lines do).
+    for (int i = 0; i < 1000 && tools.recorded_arguments("StreamPacker").size() < 3; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ended_in_time = job.cancel(std::chrono::seconds(20));

@@ -30,10 +30,17 @@ void QtJobHost::run_on_front_end(const std::function<void(JobFrontEnd&)>& reques
   };
   if (QThread::currentThread() == relay_->thread()) {
     call();
-  } else {
-    QMetaObject::invokeMethod(relay_.get(), call, Qt::BlockingQueuedConnection);
+    return;
   }
+  {
+    // Detached, the window's thread may be waiting for this job to end: a neutral answer.
+    std::lock_guard lock(mutex_);
+    if (dialog_ == nullptr) return;
+  }
+  QMetaObject::invokeMethod(relay_.get(), call, Qt::BlockingQueuedConnection);
 }
+
+void QtJobHost::answer_waiting_requests() { QCoreApplication::sendPostedEvents(relay_.get(), QEvent::MetaCall); }
 
 void QtJobHost::post_log_line(std::wstring text) {
   post([&] { return new LogLineEvent(QString::fromStdWString(text)); });

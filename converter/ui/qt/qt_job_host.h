@@ -22,6 +22,9 @@ class QtJobHost : public FrontEndJobHost {
 
   // Called on the window's thread before the dialog goes away.
   void detach();
+  // On the window's thread while it waits for the job: answers a request the job made just
+  // before detach(), which would otherwise keep both waiting for each other.
+  void answer_waiting_requests();
 
   void post_log_line(std::wstring text) override;
   void post_file_progress(std::wstring name, std::wstring status) override;

@@ -78,9 +78,19 @@ ReelwrightDialog::ReelwrightDialog(std::unique_ptr<JobState> job_state, QWidget*
 ReelwrightDialog::~ReelwrightDialog() {
   job_host_->detach();  // from here on the job's posts and requests no longer reach this window
   // Closing the window stops the conversion: its tool, partial output and temporary files go.
-  if (job_ && job_->cancel(kCloseWait)) {
-    job_->join();
-    job_.reset();
+  if (job_) {
+    // The job may still make a request of the window (it got in before the detach): the wait
+    // answers such requests instead of blocking this thread outright.
+    const auto deadline = std::chrono::steady_clock::now() + kCloseWait;
+    bool ended = job_->cancel(std::chrono::milliseconds(0));
+    while (!ended && std::chrono::steady_clock::now() < deadline) {
+      job_host_->answer_waiting_requests();
+      ended = job_->wait_for_end(std::chrono::milliseconds(20));
+    }
+    if (ended) {
+      job_->join();
+      job_.reset();
+    }
   }
   if (job_) {
     // A job can wait for its tool for good; closing the window must still end the program.
