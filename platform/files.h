@@ -53,6 +53,10 @@ bool delete_file(const Path& path);
 // whatever happens meanwhile, `to` holds either its old content or the whole of `from`. False
 // when the system refused; then both files stay as they were.
 bool replace_file(const Path& from, const Path& to);
+// replace_file for a `to` the caller holds open (`held`, keeping its lock on it). Windows cannot
+// replace a file that is open, so there `held` is closed (and set to null) first: a writer that
+// opens `to` in between then makes the replace fail instead of losing its change.
+bool replace_held_file(const Path& from, const Path& to, std::FILE*& held);
 
 // An exclusive lock on the open file among everyone who asks for one the same way (advisory: it
 // keeps nobody from reading). Waited for at most `limit`; false when it was not had. The close

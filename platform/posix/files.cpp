@@ -119,6 +119,11 @@ std::wstring wide_from_path(const Path& path) { return wide_from_utf8(path.nativ
 
 std::string display_text(const Path& path) { return path.native(); }
 
+bool replace_held_file(const Path& from, const Path& to, std::FILE*& held) {
+  (void)held;  // a lock held on the replaced file keeps other writers out until it is gone
+  return replace_file(from, to);
+}
+
 bool replace_file(const Path& from, const Path& to) {
   const int descriptor = ::open(from.c_str(), O_RDONLY);
   if (descriptor < 0) return false;

@@ -120,6 +120,12 @@ std::wstring wide_from_path(const Path& path) { return path.native(); }
 
 std::string display_text(const Path& path) { return ansi_from_wide(path.native()); }
 
+bool replace_held_file(const Path& from, const Path& to, std::FILE*& held) {
+  if (held != nullptr) std::fclose(held);
+  held = nullptr;
+  return replace_file(from, to);
+}
+
 bool replace_file(const Path& from, const Path& to) {
   HANDLE file = CreateFileW(from.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);

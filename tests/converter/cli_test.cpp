@@ -146,7 +146,9 @@ TEST_F(Cli, HelpAndVersionGoToStandardOutput) {
   }
   const auto version = testsupport::run_program(cli, {L"--version"});
   EXPECT_EQ(version.exit_code, 0);
-  EXPECT_EQ(version.out, "reelwright-cli " RW_VERSION "\n");
+  std::string line = version.out;
+  std::erase(line, '\r');  // a Windows console program ends its lines with CR LF
+  EXPECT_EQ(line, "reelwright-cli " RW_VERSION "\n");
 }
 
 // The reader's diagnostics: shown unless -q, and with -v.

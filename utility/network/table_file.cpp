@@ -15,8 +15,10 @@ namespace utility {
 
 bool is_table_address(const std::string& text) {
   boost::system::error_code error;
-  boost::asio::ip::make_address(text, error);
-  return !error;
+  const auto address = boost::asio::ip::make_address(text, error);
+  if (error) return false;
+  // Some systems' parsers also take short IPv4 forms ("10.0.0"); only the dotted quad is one.
+  return !address.is_v4() || address.to_string() == text;
 }
 
 namespace {
@@ -82,7 +84,7 @@ file_t new_file_beside(const platform::Path& target, platform::Path& made) {
 
 bool save_name_table(const platform::Path& path, const name_table_t& table, std::string& why) {
   const platform::Path target = platform::link_target(path);
-  const file_t lock = locked_table(target, why);
+  file_t lock = locked_table(target, why);
   if (!lock) return false;
   name_table_t merged = table;
   std::string now;
@@ -109,9 +111,11 @@ bool save_name_table(const platform::Path& path, const name_table_t& table, std:
     why = "cannot write the new file (" + system_reason() + ")";
     ok = false;
   }
-  if (ok && !platform::replace_file(temporary, target)) {
-    why = "cannot put the new file in its place (" + system_reason() + ")";
-    ok = false;
+  if (ok) {
+    std::FILE* held = lock.release();
+    ok = platform::replace_held_file(temporary, target, held);
+    if (!ok) why = "cannot put the new file in its place (" + system_reason() + ")";
+    lock.reset(held);
   }
   if (!ok) platform::delete_file(temporary);
   return ok;

@@ -49,6 +49,7 @@ const std::vector<TemplateControl>& template_controls() {
       {1003, L"Button", L"转码", place(280, 21, 50, 14)},
       {1005, L"Button", L"删除", place(280, 36, 50, 14)},
       {1006, L"Button", L"清空", place(280, 50, 50, 14)},
+      {1010, L"Button", L"保留 H.265 编码", place(335, 9, 77, 10)},
       {kNoId, L"Button", L"系统内存信息", place(282, 69, 130, 69)},
       {kNoId, L"Static", L"总内存:", place(289, 83, 24, 8)},
       {1008, L"Edit", L"", place(327, 83, 51, 12)},
@@ -163,7 +164,7 @@ TEST_F(DialogTest, ListsHaveTheirSettings) {
   SCROLLINFO horizontal{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE, 0, 0, 0, 0, 0};
   ASSERT_TRUE(GetScrollInfo(log_list(), SB_HORZ, &horizontal));
   EXPECT_GT(horizontal.nMax, static_cast<int>(horizontal.nPage));
-  EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(GetWindow(item(1006), GW_HWNDNEXT), GWL_STYLE)) & BS_TYPEMASK,
+  EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(GetWindow(item(1010), GW_HWNDNEXT), GWL_STYLE)) & BS_TYPEMASK,
             static_cast<DWORD>(BS_GROUPBOX));
 }
 
