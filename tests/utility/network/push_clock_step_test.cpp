@@ -25,9 +25,10 @@ std::atomic<long long> g_time_of_day_step{0};
 }  // namespace
 
 extern "C" __attribute__((visibility("default"))) time_t time(time_t* out) {
-  timespec now{};
-  ::clock_gettime(CLOCK_REALTIME, &now);
-  const time_t stepped = static_cast<time_t>(now.tv_sec + g_time_of_day_step.load());
+  // The system clock reads the time of day without calling time(), so this cannot recurse.
+  const auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+  const long long seconds = std::chrono::duration_cast<std::chrono::seconds>(since_epoch).count();
+  const time_t stepped = static_cast<time_t>(seconds + g_time_of_day_step.load());
   if (out) *out = stepped;
   return stepped;
 }
