@@ -40,13 +40,9 @@ if(NOT WIN32)
           DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT development)
 endif()
 
-# The programs a user runs; the developer tools under tools/ stay in the build. A Windows build
-# has no StreamPacker until it has a libavformat of its own.
-foreach(_program reelwright-cli StreamPacker utility-cli)
-  if(TARGET ${_program})
-    install(TARGETS ${_program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
-  endif()
-endforeach()
+# The programs a user runs; the developer tools under tools/ stay in the build.
+install(TARGETS reelwright-cli StreamPacker utility-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+        COMPONENT tools)
 foreach(_program reelwright Reelwright)
   if(TARGET ${_program})
     install(TARGETS ${_program} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT window)

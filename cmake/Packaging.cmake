@@ -1,4 +1,5 @@
-# Debian packages of the suite, one per install component (Linux builds only):
+# Debian packages of the suite, one per install component (Linux builds; a Windows build makes
+# its installer instead, cmake/WindowsInstaller.cmake):
 #   cmake --build build --target package      (or: cd build && cpack)
 #
 #   libnexa1          runtime      libnexa.so.1 in the multiarch library folder
@@ -10,6 +11,10 @@
 # libnexa is public: other people build component libraries and hosts against it
 # (find_package(nexa CONFIG), pkg-config), so it carries a soname, a Debian library name and a
 # symbols file (package/libnexa1.symbols) that names the version each export came in.
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/WindowsInstaller.cmake)
+  return()
+endif()
 if(NOT CMAKE_SYSTEM_NAME STREQUAL "Linux" OR CMAKE_CROSSCOMPILING)
   return()
 endif()

@@ -31,6 +31,8 @@ if(WIN32)
     if(RW_WINEARCH STREQUAL "win64")
       set(RW_WINELOADER ${RW_WINE})
     endif()
+    # The build's program folder as Wine sees it (drive Z: is the root of the file system).
+    string(REPLACE "/" "\\" RW_WINEPATH "Z:${CMAKE_RUNTIME_OUTPUT_DIRECTORY}")
     configure_file(${CMAKE_CURRENT_LIST_DIR}/wine-run.sh.in ${CMAKE_BINARY_DIR}/wine-run @ONLY
                    FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
                                     WORLD_READ WORLD_EXECUTE)

@@ -13,6 +13,7 @@ packages=(
   ffmpeg
   clang libclang-rt-14-dev
   g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix
+  nasm                   # FFmpeg's SIMD code in the Windows builds
   # 64-bit Wine runs on every machine; 32-bit Wine installs everywhere but starts only where
   # the kernel runs 32-bit programs (scripts/test-all.sh tries it).
   wine wine64 wine32:i386 xvfb xauth
@@ -48,7 +49,8 @@ fetch_debian_source() {  # PACKAGE: source package whose binary package is insta
   local binary=$1 source version
   source=$(dpkg-query -W -f='${source:Package}' "$binary")
   version=$(dpkg-query -W -f='${source:Version}' "$binary")
-  local folder=$source_root/$source-$version
+  # Without the epoch ("7:"): a colon in a path breaks make rules.
+  local folder=$source_root/$source-${version#*:}
   [ -f "$folder/.unpacked" ] && return 0
   add_source_entries
   local scratch
@@ -75,3 +77,9 @@ add_source_entries() {
 }
 fetch_debian_source libpugixml-dev
 fetch_debian_source libyuv-dev
+fetch_debian_source libavcodec-dev
+
+# The Windows builds' FFmpeg, from that source (built once, then kept: see the script).
+for arch in x86_64 i686; do
+  "$(dirname "$0")/build-windows-ffmpeg.sh" "$arch"
+done

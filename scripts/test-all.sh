@@ -54,8 +54,9 @@ step "Windows cross builds: x86_64 (build-win64) and i686 (build-win32)"
 for arch in x86_64 i686; do
   folder=build-win64
   [[ $arch == i686 ]] && folder=build-win32
+  # The installer test takes its recordings and reference picture from the Linux build.
   cmake -S . -B "$folder" -G Ninja -DCMAKE_TOOLCHAIN_FILE="cmake/toolchain-mingw-$arch.cmake" \
-    -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRW_LINUX_BUILD_DIR="$PWD/build" >/dev/null
   cmake --build "$folder"
 done
 
@@ -89,6 +90,9 @@ if [[ $wine32_status -eq 0 ]]; then
 elif [[ $wine32_status -eq 126 ]]; then
   step "32-bit Windows tests skipped: this machine cannot run 32-bit programs"
   printf '(/usr/lib/wine/wine --version: %s)\n' "$wine32_output"
+  # Its installer is still made (its test would make it): CI builds both installers.
+  cpack --config build-win32/CPackConfig.cmake -B build-win32/installer >/dev/null
+  echo "32-bit installer made: $(ls build-win32/installer/*.exe)"
 else
   echo "32-bit Wine is installed but fails (exit $wine32_status): $wine32_output" >&2
   exit 1

@@ -107,9 +107,6 @@ TEST_F(Cli, FailsWhenARowIsNotDoneAndShowsWhy) {
 // The job and our packer together: a stream that names no codec by its parameter sets is no
 // video the packer can write, in any version, and its row ends "×" with the packer's reason.
 TEST_F(Cli, OurPackerRefusesAStreamWithoutParameterSets) {
-#if !RW_HAVE_STREAMPACKER
-  GTEST_SKIP() << "no StreamPacker in this build";
-#endif
   tools.install("StreamPacker", "StreamPacker");
   std::vector<std::wstring> paths;
   for (int version = 1; version <= 3; ++version) {

@@ -14,7 +14,7 @@
 
 namespace {
 
-#if !defined(_WIN32) && RW_HAVE_STREAMPACKER
+#ifndef _WIN32
 
 using rkvtools::Bytes;
 using rkvtools::Codec;

@@ -12,7 +12,7 @@ namespace {
 using rkvtools::Bytes;
 using testsupport::lines_of;
 
-#if !defined(_WIN32) && RW_HAVE_STREAMPACKER
+#ifndef _WIN32
 // The marker lines the converter reads, for a recording of every version: progress while it
 // works, one Progress:100 last, each line ending in CR LF and shorter than 128 bytes.
 TEST(PackerMarkers, ProgressThenDoneInTheConvertersForm) {
@@ -46,9 +46,6 @@ TEST(PackerMarkers, ProgressThenDoneInTheConvertersForm) {
 #endif
 
 TEST(PackerInput, MissingRecordingOrWrongArgumentsFail) {
-#if !RW_HAVE_STREAMPACKER
-  GTEST_SKIP() << "no StreamPacker in this build";
-#endif
   testsupport::ToolFolder tools;
   const auto packer = tools.install("StreamPacker", "StreamPacker");
   const auto missing = testsupport::run_program(packer, {(tools.path() / "none.rkv").wstring(), L"x.avi"});

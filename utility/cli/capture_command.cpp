@@ -10,14 +10,10 @@
 #include "utility/cli/recording_player.h"
 #include "utility/status_codes.h"
 
-#if RW_HAVE_LIBAVCODEC
 #include "companions/streampacker/video_stream.h"
 #include "utility/cli/picture_decoder.h"
-#endif
 
 namespace cli {
-
-#if RW_HAVE_LIBAVCODEC
 
 namespace {
 
@@ -104,14 +100,5 @@ int run_capture(const output_t& output, const capture_options_t& options) {
   }
   return write_bmp(output, options, decoder->picture());
 }
-
-#else
-
-int run_capture(const output_t&, const capture_options_t&) {
-  return fail("capture is not available in this build: it has no H.264/H.265 decoder "
-              "(libavcodec is not built for Windows)");
-}
-
-#endif
 
 }  // namespace cli
