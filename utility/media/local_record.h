@@ -7,6 +7,9 @@
 // close return cannot_create, and closing cuts the file back to its last complete record and
 // completes it there, so what reached the disk stays a readable recording.
 //
+// At the first frame of each index interval (3 s of frames) what was written so far is handed to
+// the system, so a process that dies leaves a file that a repair completes up to that point.
+//
 // Every operation takes the recorder's mutex, so a client that closes while another thread is
 // still writing gets whole records and a consistent end, never a torn one.
 #include <cstdint>
