@@ -79,21 +79,38 @@ class walker_t {
   const std::int64_t h_;
   bool reached_index_ = false;
   bool cut_in_record_ = false;
+  // The index-like end of the file (see index_tail_at), found once.
+  bool tail_scanned_ = false;
+  std::int64_t tail_start_ = -1;
+  std::vector<std::uint32_t> tail_largest_;  // from the last u32 backward: the largest so far
   std::uint64_t passed_over_ = 0;
   std::uint64_t latest_dropped_time_ = 0;
   bool dropped_time_seen_ = false;
 };
 
 bool walker_t::index_tail_at(std::int64_t at) {
-  if (layout_.version != 3 || area_end_ - at > kLongestIndexTail) return false;
-  const std::int64_t area_before = at - static_cast<std::int64_t>(layout_.header_size);
-  for (std::int64_t p = at; p + 4 <= area_end_; p += 4) {
-    std::uint32_t entry = 0;
-    if (!in_.read_at(p, &entry, 4)) return false;
-    // The trailer itself (4 × entries) is small and a multiple of 4 as well.
-    if (entry % 4 != 0 || static_cast<std::int64_t>(entry) >= area_before) return false;
+  if (layout_.version != 3 || at % 4 != 0) return false;
+  if (!tail_scanned_) {
+    // Once, from the end backward: how far the whole u32s at the end are multiples of 4 (as
+    // record offsets and the trailer are), and the largest of them from each one on. Every
+    // later question is then answered without reading again.
+    tail_scanned_ = true;
+    const std::int64_t last = area_end_ / 4 * 4 - 4;  // the last whole u32 on a 4-byte step
+    const std::int64_t lowest = std::max(static_cast<std::int64_t>(layout_.header_size), area_end_ - kLongestIndexTail);
+    std::uint32_t largest = 0;
+    for (std::int64_t p = last; p >= lowest; p -= 4) {
+      std::uint32_t entry = 0;
+      if (!in_.read_at(p, &entry, 4) || entry % 4 != 0) break;
+      largest = std::max(largest, entry);
+      tail_largest_.push_back(largest);
+      tail_start_ = p;
+    }
   }
-  return true;
+  if (tail_start_ < 0 || at < tail_start_) return false;
+  // The entries from `at` on are offsets of records before `at`.
+  const auto from_end = static_cast<std::size_t>((area_end_ / 4 * 4 - 4 - at) / 4);
+  if (at + 4 > area_end_ || from_end >= tail_largest_.size()) return false;
+  return static_cast<std::int64_t>(tail_largest_[from_end]) < at - static_cast<std::int64_t>(layout_.header_size);
 }
 
 walker_t::verdict_t walker_t::judge(std::int64_t at, rkv::frame_head_t& head) {
