@@ -265,9 +265,12 @@ TEST(Repair, TheRepairedVersion3HeaderTakesItsTimesFromTheFrames) {
   ASSERT_GE(repaired.size(), rkv::kHeadSizeV3);
   rkv::RkVideoFileHead_V3 head;
   std::memcpy(&head, repaired.data(), sizeof head);
-  EXPECT_EQ(head.start_time, kStart);
-  EXPECT_EQ(head.end_time, kStart + 40 * 79);  // the last whole frame
-  EXPECT_EQ(head.duration_seconds, 40u * 79 / 1000);
+  // Copies: the packed fields cannot be bound to references.
+  const std::uint64_t start = head.start_time, end = head.end_time;
+  const std::uint32_t duration = head.duration_seconds;
+  EXPECT_EQ(start, kStart);
+  EXPECT_EQ(end, kStart + 40 * 79);  // the last whole frame
+  EXPECT_EQ(duration, 40u * 79 / 1000);
   EXPECT_STREQ(head.text_1, "porch");
   // One index entry per started 3 s of the 80 frames (0 to 3160 ms), then its trailer.
   std::uint32_t index_bytes = 0;
