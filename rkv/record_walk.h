@@ -62,6 +62,9 @@ inline frame_head_t decode_frame_head(const layout_t& layout, const std::uint8_t
   return head;
 }
 
+// The players take a record's length as a signed 32-bit count: a longer one reads as negative.
+inline constexpr std::uint32_t kLongestPayload = 0x7FFFFFFF;
+
 // Bytes a payload takes in the file: its length, and in version 3 the padding after it.
 constexpr std::uint64_t payload_span(const layout_t& layout, std::uint32_t length) {
   return layout.padded ? std::uint64_t{length} + padding_after_payload_v3(length) : length;

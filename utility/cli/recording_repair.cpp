@@ -56,7 +56,8 @@ class walker_t {
     return true;
   }
   bool plausible(const rkv::frame_head_t& head) const {
-    return head.length != 0 && rkv::player_takes(layout_.version, head.type);
+    return head.length != 0 && head.length <= rkv::kLongestPayload &&
+           rkv::player_takes(layout_.version, head.type);
   }
   bool starts_with_marker(std::int64_t at) {
     std::uint8_t bytes[4] = {};

@@ -19,6 +19,7 @@
 #include <nexa/bio_base.h>
 
 #include "rkv/format.h"
+#include "rkv/record_walk.h"
 #include "utility/file_writer.h"
 #include "utility/media/record_abi.h"
 #include "utility/media/record_index.h"
@@ -29,8 +30,7 @@ class local_record_t : public nexa::bio_base_t<local_record_t> {
  public:
   // Record offsets in the index are 32-bit: the frame area may hold at most this many bytes.
   static constexpr std::uint64_t kFrameAreaLimit = std::uint64_t{1} << 32;
-  // Readers take a record's length as a signed 32-bit count.
-  static constexpr std::uint32_t kLongestPayload = 0x7FFFFFFF;
+  static constexpr std::uint32_t kLongestPayload = rkv::kLongestPayload;
 
   local_record_t() = default;
   // A recorder for tests: the frame area limit set lower, to show the refusal without
