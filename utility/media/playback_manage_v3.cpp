@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "rkv/format.h"
+#include "rkv/record_walk.h"
 #include "utility/media/playback_manage_versions.h"
 #include "utility/status_codes.h"
 
@@ -10,7 +11,7 @@ namespace {
 
 bool playable(std::uint32_t type) { return type <= 2 || type == 5 || type == 6; }
 // Type 9 records are read going forward only.
-bool valid_forward(std::uint32_t type) { return playable(type) || type == 9; }
+bool valid_forward(std::uint32_t type) { return rkv::player_takes(3, type); }
 
 std::int32_t reported_type(std::uint32_t type) {
   switch (type) {
@@ -22,9 +23,8 @@ std::int32_t reported_type(std::uint32_t type) {
   }
 }
 
-const record_rules_t rules{rkv::kFrameHeadSizeV2, rkv::kPayloadAlignmentV3, true,
-                           &valid_forward,        &playable,                  &reported_type,
-                           &playable};
+const record_rules_t rules{rkv::layout_of(3), rkv::kPayloadAlignmentV3, &valid_forward, &playable,
+                           &reported_type, &playable};
 
 }  // namespace
 
