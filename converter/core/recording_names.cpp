@@ -67,3 +67,20 @@ bool same_file(std::wstring_view a, std::wstring_view b) {
   std::error_code error;
   return std::filesystem::equivalent(first, second, error) && !error;
 }
+
+std::vector<std::wstring> recording_labels(const std::vector<std::wstring>& recording_paths) {
+  std::vector<std::wstring> labels;
+  labels.reserve(recording_paths.size());
+  for (const std::wstring& path : recording_paths) {
+    const std::wstring_view name = file_name_of(path);
+    bool shared = false;
+    for (const std::wstring& other : recording_paths) {
+      if (&other != &path && platform::equal_ignoring_case(file_name_of(other), name)) {
+        shared = true;
+        break;
+      }
+    }
+    labels.emplace_back(shared ? std::wstring_view(path) : name);
+  }
+  return labels;
+}
