@@ -1,5 +1,7 @@
 #include "converter/cli/progress_line.h"
 
+#include "converter/core/job_texts.h"
+
 
 namespace {
 
@@ -8,14 +10,6 @@ std::wstring minutes_and_seconds(long long seconds) {
   const long long rest = seconds % 60;
   if (rest < 10) text += L"0";
   return text + std::to_wstring(rest);
-}
-
-bool is_number(const std::wstring& text) {
-  if (text.empty()) return false;
-  for (wchar_t c : text) {
-    if (c < L'0' || c > L'9') return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -30,8 +24,7 @@ std::wstring progress_line(std::size_t done, std::size_t total, std::chrono::ste
     line += minutes_and_seconds(static_cast<long long>(per_row * static_cast<double>(total - done) + 0.5));
   }
   for (const RunningRow& row : running) {
-    line += L" | " + row.label + L" " + row.status;
-    if (is_number(row.status)) line += L"%";
+    line += L" | " + row.label + L" " + job_texts::shown_status(row.status);
   }
   return line;
 }

@@ -28,6 +28,9 @@ std::wstring error(std::wstring_view message);
 // The log line with "[tag] " between its time stamp and its message: which recording a line is
 // about when several are converted at once.
 std::wstring tagged(std::wstring_view line, std::wstring_view tag);
+// A status as the list's column shows it: a tool's progress value (digits) as a percentage
+// ("45%"); every other text as it is.
+std::wstring shown_status(std::wstring_view status);
 // One to three dots for the seconds since the job started.
 std::wstring activity(long long seconds);
 
