@@ -28,3 +28,4 @@
 // "同时转码" with its number: how many recordings are converted at once; remembered between runs.
 #define IDC_JOBS_LABEL 1011
 #define IDC_JOBS 1012
+#define IDC_JOBS_SPIN 1013
