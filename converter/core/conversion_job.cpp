@@ -271,14 +271,18 @@ void ConversionJob::run_lanes(std::vector<JobRow>& rows, unsigned lanes, Tagging
 
   std::atomic<std::size_t> next{0};
   const auto work = [&](JobState& state, TaggingHost& host) {
-    const platform::CrashDumpStack crash_stack;
     for (std::size_t i; !state.cancel_request.load() && (i = next.fetch_add(1)) < rows.size();) {
       host.set_tag(rows[i].label);
       convert_row(rows[i], state, host);
     }
   };
   std::vector<std::thread> threads;
-  for (auto& lane : extra) threads.emplace_back([&, lane = lane.get()] { work(lane->state(), lane->host()); });
+  for (auto& lane : extra) {
+    threads.emplace_back([&, lane = lane.get()] {
+      const platform::CrashDumpStack crash_stack;
+      work(lane->state(), lane->host());
+    });
+  }
   work(state_, first_host);
   for (auto& thread : threads) thread.join();
 
