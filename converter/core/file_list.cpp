@@ -2,13 +2,16 @@
 
 #include "converter/core/recording_names.h"
 
+
 bool FileList::add(std::wstring_view path, std::wstring_view output_directory) {
   const std::wstring_view name = file_name_of(path);
+  std::wstring identity = file_identity(path);
   for (const FileRow& row : rows_) {
-    if (same_file(row.directory + row.name, path)) return false;
+    if (same_identity(row.identity, identity)) return false;
   }
   rows_.push_back({std::wstring(name), std::wstring(kNotConverted),
-                   std::wstring(path.substr(0, path.size() - name.size())), std::wstring(output_directory)});
+                   std::wstring(path.substr(0, path.size() - name.size())), std::wstring(output_directory),
+                   std::move(identity)});
   return true;
 }
 

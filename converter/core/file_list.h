@@ -13,6 +13,8 @@ struct FileRow {
   std::wstring directory;  // up to and including the last separator
   // Where the row's AVI goes, ending in a separator; empty for beside the recording.
   std::wstring output_directory;
+  // The file the row names, links and "." or ".." resolved: how the list tells the same file.
+  std::wstring identity;
 };
 
 class FileList {

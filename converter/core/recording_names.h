@@ -44,6 +44,13 @@ std::wstring avi_path(std::wstring_view directory, std::wstring_view file_name);
 // first ".rkv" (case-sensitive), or the empty text when it has none.
 std::wstring_view progress_key_of(std::wstring_view file_name);
 
+// The file a path names with links, "." and ".." resolved as far as the path exists: two paths
+// of the same file give the same text (but for hard links). Worked out once per path, so that
+// lists of thousands of files are checked by comparing texts.
+std::wstring file_identity(std::wstring_view path);
+// Whether two identities are the same file's (ignoring case on Windows, where file names do).
+bool same_identity(std::wstring_view a, std::wstring_view b);
+
 // Whether two paths name the same file: the same text (ignoring case on Windows, where file
 // names do), or, when both exist, the same file reached another way.
 bool same_file(std::wstring_view a, std::wstring_view b);
