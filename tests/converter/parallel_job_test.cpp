@@ -125,7 +125,7 @@ TEST_F(JobFixture, OutputFolderTakesTheAviAndTheStreamFile) {
   std::filesystem::create_directories(folder);
   jobtest::write_recording(recording, true);
   const auto out = recordings / "out" / "deep";
-  ASSERT_TRUE(list.add(jobtest::wide(recording), jobtest::wide(out) + L"/"));
+  ASSERT_TRUE(list.add(jobtest::wide(recording), jobtest::wide(out / "")));
   tools.script("ffmpeg", "args\navi\n");
   run_job();
   EXPECT_EQ(list.row(0).status, L"√");

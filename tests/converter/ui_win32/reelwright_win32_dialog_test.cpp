@@ -1,6 +1,5 @@
 #include <windows.h>
 #include <commctrl.h>
-#include <shlobj.h>
 
 #include <gtest/gtest.h>
 
@@ -252,17 +251,26 @@ TEST_F(DialogTest, ChooserResultAddsEachFileOnce) {
   EXPECT_EQ(dialog->files().row(1).directory, L"E:\\b\\");
 }
 
+// The shell's DROPFILES header (shlobj.h, whose packing pragmas must not reach the dialog's
+// header in this file).
+struct DropFilesHeader {
+  DWORD pFiles;
+  POINT pt;
+  BOOL fNC;
+  BOOL fWide;
+};
+
 // A drop of files and folders as the shell makes it: a DROPFILES block with wide names.
 HGLOBAL drop_of(const std::vector<std::wstring>& paths) {
   std::wstring names;
   for (const auto& path : paths) names += path + L'\0';
   names += L'\0';
-  const SIZE_T size = sizeof(DROPFILES) + names.size() * sizeof(wchar_t);
+  const SIZE_T size = sizeof(DropFilesHeader) + names.size() * sizeof(wchar_t);
   HGLOBAL block = GlobalAlloc(GHND, size);
-  auto* drop = static_cast<DROPFILES*>(GlobalLock(block));
-  drop->pFiles = sizeof(DROPFILES);
+  auto* drop = static_cast<DropFilesHeader*>(GlobalLock(block));
+  drop->pFiles = sizeof(DropFilesHeader);
   drop->fWide = TRUE;
-  std::memcpy(reinterpret_cast<char*>(drop) + sizeof(DROPFILES), names.data(), names.size() * sizeof(wchar_t));
+  std::memcpy(reinterpret_cast<char*>(drop) + sizeof(DropFilesHeader), names.data(), names.size() * sizeof(wchar_t));
   GlobalUnlock(block);
   return block;
 }
