@@ -70,12 +70,16 @@ TEST_F(Cli, SkippedInputsAreNamedAndFailTheRun) {
   const auto said = [&](const std::string& what) {
     return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(what) != std::string::npos; });
   };
-  EXPECT_TRUE(said(platform::utf8_from_wide(first) + ": this recording is listed already")) << result.out;
+  // Paths as the list holds them: absolute, with the system's own separators.
+  const auto shown = [](const std::wstring& path) {
+    return platform::utf8_from_wide(platform::wide_from_path(std::filesystem::path(path).make_preferred()));
+  };
+  EXPECT_TRUE(said(shown(first) + ": this recording is listed already")) << result.out;
   EXPECT_TRUE(said(folder.string() + ": a folder, not a recording")) << result.out;
   EXPECT_FALSE(said("Read rkv magic error!")) << result.out;
   ASSERT_GE(lines.size(), 2u);
   EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()),
-            (std::vector<std::string>{platform::utf8_from_wide(first) + "\t√", platform::utf8_from_wide(same_name) + "\t√"}));
+            (std::vector<std::string>{shown(first) + "\t√", shown(same_name) + "\t√"}));
   EXPECT_TRUE(std::filesystem::exists(recordings / "a" / "cam1.avi"));
   EXPECT_TRUE(std::filesystem::exists(recordings / "b" / "cam1.avi"));
 }
