@@ -39,19 +39,20 @@ constexpr const char* kUsage =
     "usage: reelwright-cli [OPTIONS] [--] RECORDING|FOLDER...\n"
     "Converts rkv recordings into AVI files beside them.\n"
     "\n"
-    "  -j, --jobs N        convert N recordings at once (0: one per processor core;\n"
-    "                      default 1)\n"
+    "  -j, --jobs N          convert N recordings at once (0: one per processor core;\n"
+    "                        default 1)\n"
     "  -o, --output-dir DIR  write the AVI files into DIR (made when missing); with -r\n"
-    "                      the folders below a given folder are made there too\n"
-    "  -r, --recursive     walk the folders given for .rkv files, all levels down\n"
-    "  -n, --no-clobber    keep an AVI that exists already; its row ends \"×\"\n"
-    "  --json              print one JSON object per line: each log line and each row\n"
-    "  --keep-h265   copy H.265 video into the AVI as it is (StreamPacker) instead of\n"
-    "                re-encoding it with ffmpeg into MPEG-4, which more players play\n"
-    "  -q            hide the reader's and the job's diagnostics\n"
-    "  -v            show them (the default unless standard error is a terminal)\n"
-    "  -h, --help    show this help\n"
-    "  --version     show the version\n";
+    "                        the folders below a given folder are made there too\n"
+    "  -r, --recursive       walk the folders given for .rkv files, all levels down\n"
+    "  -n, --no-clobber      keep an AVI that exists already; its row ends \"×\"\n"
+    "  --json                print one JSON object per line: each log line and each row\n"
+    "  --keep-h265           copy H.265 video into the AVI as it is (StreamPacker)\n"
+    "                        instead of re-encoding it with ffmpeg into MPEG-4, which\n"
+    "                        more players play\n"
+    "  -q                    hide the reader's and the job's diagnostics\n"
+    "  -v                    show them (the default unless standard error is a terminal)\n"
+    "  -h, --help            show this help\n"
+    "  --version             show the version\n";
 
 int usage(const std::string& problem) {
   std::fprintf(stderr, "reelwright-cli: %s\n%s", problem.c_str(), kUsage);
