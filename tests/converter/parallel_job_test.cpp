@@ -5,6 +5,7 @@
 #include <set>
 #include <thread>
 
+#include "converter/core/job_texts.h"
 #include "converter/core/recording_names.h"
 #include "tests/converter/job_fixture.h"
 #include "tests/support/file_bytes.h"
@@ -13,6 +14,14 @@ namespace {
 
 using jobtest::JobFixture;
 using namespace std::chrono_literals;
+
+// The log's messages without their time stamps, oldest first (the stamps are checked by the
+// single-lane tests).
+std::vector<std::wstring> messages_of(const QueuedJobHost& host) {
+  std::vector<std::wstring> out;
+  for (const auto& line : host.log_lines()) out.push_back(line.substr(std::min(line.size(), job_texts::kStampLength)));
+  return out;
+}
 
 // Rows of one name from two folders, converted two at a time: each row ends with its own status
 // and AVI, its lines carry its label, the outcomes name the right files.
@@ -49,7 +58,7 @@ TEST_F(JobFixture, TwoLanesConvertRowsOfOneNameIntoTheirOwnFoldersAndTagTheirLin
     EXPECT_GT(outcomes[row].seconds, 0.2);
   }
 
-  const auto log = messages();
+  const auto log = messages_of(host);
   ASSERT_GE(log.size(), 2u);
   EXPECT_EQ(log.front(), L"转码服务启动...");
   EXPECT_EQ(log.back(), L"转码服务结束...");
@@ -91,7 +100,7 @@ TEST_F(JobFixture, CancelStopsEveryLanesTool) {
   job.join();
   EXPECT_TRUE(ended_in_time);
   for (std::size_t row = 0; row < 3; ++row) EXPECT_EQ(list.row(row).status, L"×") << row;
-  const auto log = messages();
+  const auto log = messages_of(host);
   EXPECT_EQ(std::count_if(log.begin(), log.end(), [](const std::wstring& l) { return l.ends_with(L"错误信息:转码已中断"); }), 2);
   EXPECT_EQ(tools.recorded_arguments("StreamPacker").size(), 6u) << "two started, the third never";
   for (const char* name : {"cam1.avi", "cam2.avi", "cam3.avi"}) EXPECT_FALSE(std::filesystem::exists(folder / name));
