@@ -1,15 +1,17 @@
 #include "converter/core/file_list.h"
 
 #include "converter/core/recording_names.h"
-#include "platform/text.h"
 
-bool FileList::add(std::wstring_view path) {
+
+bool FileList::add(std::wstring_view path, std::wstring_view output_directory) {
   const std::wstring_view name = file_name_of(path);
+  std::wstring identity = file_identity(path);
   for (const FileRow& row : rows_) {
-    if (platform::equal_ignoring_case(row.name, name)) return false;
+    if (same_identity(row.identity, identity)) return false;
   }
   rows_.push_back({std::wstring(name), std::wstring(kNotConverted),
-                   std::wstring(path.substr(0, path.size() - name.size()))});
+                   std::wstring(path.substr(0, path.size() - name.size())), std::wstring(output_directory),
+                   std::move(identity)});
   return true;
 }
 

@@ -11,6 +11,10 @@ struct FileRow {
   std::wstring name;       // file name with extension (column 0)
   std::wstring status;     // "×", "√", a progress value or activity dots (column 1)
   std::wstring directory;  // up to and including the last separator
+  // Where the row's AVI goes, ending in a separator; empty for beside the recording.
+  std::wstring output_directory;
+  // The file the row names, links and "." or ".." resolved: how the list tells the same file.
+  std::wstring identity;
 };
 
 class FileList {
@@ -18,10 +22,10 @@ class FileList {
   static constexpr std::wstring_view kNotConverted = L"×";
   static constexpr std::wstring_view kConverted = L"√";
 
-  // Adds a row for the path unless a row with the same file name, ignoring case, is already
-  // listed: two recordings of the same name from different folders would convert to the same
-  // AVI name, so only the first is taken. Returns whether a row was added.
-  bool add(std::wstring_view path);
+  // Adds a row for the path unless the same file is listed already. Two recordings that share a
+  // name in different folders are both listed (the channels of one export are named alike); the
+  // job gives each its own AVI. Returns whether a row was added.
+  bool add(std::wstring_view path, std::wstring_view output_directory = {});
 
   // Removes the selected row, or the first row when none is selected; nothing on an empty list.
   void remove_selected_or_first(std::optional<std::size_t> selected);
@@ -43,6 +47,9 @@ class FileList {
   }
   std::wstring directory_of(std::size_t index) const {
     return index < rows_.size() ? rows_[index].directory : std::wstring();
+  }
+  std::wstring output_directory_of(std::size_t index) const {
+    return index < rows_.size() ? rows_[index].output_directory : std::wstring();
   }
 
  private:

@@ -18,6 +18,12 @@ std::wstring FrontEndJobHost::row_directory(std::size_t row) {
   return directory;
 }
 
+std::wstring FrontEndJobHost::row_output_directory(std::size_t row) {
+  std::wstring directory;
+  run_on_front_end([&](JobFrontEnd& front_end) { directory = front_end.files().output_directory_of(row); });
+  return directory;
+}
+
 void FrontEndJobHost::enable_buttons(bool enabled) {
   run_on_front_end([&](JobFrontEnd& front_end) { front_end.set_buttons_enabled(enabled); });
 }

@@ -25,6 +25,7 @@ class FrontEndJobHost : public JobHost {
   std::size_t row_count() final;
   std::wstring row_text(std::size_t row, int column) final;
   std::wstring row_directory(std::size_t row) final;
+  std::wstring row_output_directory(std::size_t row) final;
   void enable_buttons(bool enabled) final;
 
  protected:

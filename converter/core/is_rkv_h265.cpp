@@ -8,7 +8,7 @@
 #include "converter/core/rkv_file_reader.h"
 #include "platform/files.h"
 
-RecordingWalk WalkRkv(std::wstring_view recording_path, JobState& state) {
+RecordingWalk WalkRkv(std::wstring_view recording_path, JobState& state, std::wstring_view stream_base) {
   RecordingWalk walk;
   CRKVFileReader reader;
   const platform::Path path = platform::path_from_wide(recording_path);
@@ -28,7 +28,7 @@ RecordingWalk WalkRkv(std::wstring_view recording_path, JobState& state) {
     return walk;
   }
   // A file of the usual name may be the user's: the stream then takes another free name.
-  std::optional<NewFile> stream = create_beside(recording_path, L".h265");
+  std::optional<NewFile> stream = create_beside(stream_base.empty() ? recording_path : stream_base, L".h265");
   std::unique_ptr<char[]> buffer;
   if (stream) {
     buffer = std::make_unique<char[]>(CRKVFileReader::kFileBufferSize);
@@ -46,6 +46,8 @@ RecordingWalk WalkRkv(std::wstring_view recording_path, JobState& state) {
   walk.h265 = summary.is_h265();
   walk.stopped = summary.stopped;
   walk.rate = frame_rate_of(summary.video_times);
+  walk.seconds = static_cast<double>(summary.video_frames) * static_cast<double>(walk.rate.seconds) /
+                 static_cast<double>(walk.rate.frames);
   return walk;
 }
 

@@ -8,6 +8,15 @@
 #include <cstddef>
 #include <string>
 
+// How one row of a job ended, beside its status: for a front-end that reports rows as data.
+struct RowOutcome {
+  std::wstring recording;  // the recording's full path
+  std::wstring output;     // the AVI the row writes (or would have written)
+  std::wstring status;     // "√" or "×"
+  std::wstring error;      // why the row ended "×"; empty when converted
+  double seconds = 0;      // how long the row took
+};
+
 class JobHost {
  public:
   virtual ~JobHost() = default;
@@ -18,6 +27,14 @@ class JobHost {
   virtual void post_file_progress(std::wstring name, std::wstring status) = 0;
   // The final status of a row, after its tool's run has ended.
   virtual void post_row_status(std::size_t row, std::wstring status) = 0;
+  // A progress text (a percentage, activity dots) for the row being converted. Rows are named by
+  // their place, not their name: recordings of one name from different folders share a list.
+  virtual void post_row_progress(std::size_t row, std::wstring status) { post_row_status(row, std::move(status)); }
+  // Posted just before the row's final status.
+  virtual void post_row_outcome(std::size_t row, RowOutcome outcome) {
+    (void)row;
+    (void)outcome;
+  }
   // The job has ended and its monitors have stopped; the job object may be destroyed.
   virtual void post_job_ended() = 0;
 
@@ -26,6 +43,11 @@ class JobHost {
   virtual std::wstring row_text(std::size_t row, int column) = 0;
   // The folder of the row's recording, ending in a separator.
   virtual std::wstring row_directory(std::size_t row) = 0;
+  // The folder the row's AVI goes to, ending in a separator; empty for beside the recording.
+  virtual std::wstring row_output_directory(std::size_t row) {
+    (void)row;
+    return {};
+  }
   // The buttons "选择文件", "转码", "删除" and "清空".
   virtual void enable_buttons(bool enabled) = 0;
 };

@@ -30,7 +30,9 @@ std::shared_ptr<platform::Process> JobState::current_tool_process() const {
 std::uint64_t JobState::begin_tool_run(std::size_t row) {
   std::lock_guard lock(run_mutex_);
   completion_event.reset();
-  run_ = ToolRun{++last_run_id_, row, nullptr, false, false};
+  run_ = ToolRun{};
+  run_.id = ++last_run_id_;
+  run_.row = row;
   return run_.id;
 }
 
@@ -42,11 +44,8 @@ bool JobState::end_run_locked(ToolRun& run, std::uint64_t id) {
 }
 
 bool JobState::shows_on_run_row_locked(const ToolRun& run, std::wstring_view name) const {
-  if (run.id == 0) return false;
-  for (std::size_t row = 0; row < row_names_.size(); ++row) {
-    if (progress_key_of(row_names_[row]) == name) return row == run.row;
-  }
-  return false;
+  if (run.id == 0 || run.row >= row_names_.size()) return false;
+  return progress_key_of(row_names_[run.row]) == name;
 }
 
 bool JobState::end_run_of_ended_tool() {

@@ -21,6 +21,8 @@ struct ToolRun {
   std::shared_ptr<platform::Process> process;
   bool reported_done = false;   // the tool printed its progress value "100"
   bool reported_error = false;  // the tool printed an error marker line
+  std::wstring error_message;   // what its last error marker line said
+  bool shows_percent = false;   // a percentage is on the row: activity dots would hide it
 };
 
 class JobState {
@@ -67,9 +69,9 @@ class JobState {
   // already ended. Call with the run lock held (inside with_run).
   bool end_run_locked(ToolRun& run, std::uint64_t id);
 
-  // Whether a progress text for `name` may be shown now: only while a run is on, and only when
-  // the row that the name selects (the first whose progress key equals it) is the run's own,
-  // so that no row changes once it has its final status. Call with the run lock held.
+  // Whether a progress text for `name` may be shown now on the run's row: only while a run is
+  // on, and only when the name is that row's own (its file name up to ".rkv"), so that no row
+  // changes once it has its final status. Call with the run lock held.
   bool shows_on_run_row_locked(const ToolRun& run, std::wstring_view name) const;
 
   // Runs f() while no other monitor looks at the pipe: the output reader takes and handles its

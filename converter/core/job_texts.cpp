@@ -35,6 +35,17 @@ std::wstring still_converting(std::wstring_view base_name, long long seconds) {
 
 std::wstring error(std::wstring_view message) { return log_line(std::wstring(kErrorPrefix) + std::wstring(message)); }
 
+std::wstring tagged(std::wstring_view line, std::wstring_view tag) {
+  const std::size_t cut = line.size() < kStampLength ? 0 : kStampLength;
+  return std::wstring(line.substr(0, cut)) + L"[" + std::wstring(tag) + L"] " + std::wstring(line.substr(cut));
+}
+
+std::wstring shown_status(std::wstring_view status) {
+  const bool digits = !status.empty() && status.size() <= 3 &&
+                      status.find_first_not_of(L"0123456789") == std::wstring_view::npos;
+  return digits ? std::wstring(status) + L"%" : std::wstring(status);
+}
+
 std::wstring activity(long long seconds) {
   std::wstring dots;
   for (long long i = 0; i <= seconds % 3; ++i) dots += kActivityDot;

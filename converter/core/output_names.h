@@ -25,7 +25,10 @@ class OutputNames {
 
  private:
   bool taken(const std::wstring& path) const;
+  // The listed recording that `path` is, if any.
+  std::optional<std::wstring> listed_as(const std::wstring& path) const;
 
   std::vector<std::wstring> listed_;
-  std::vector<std::wstring> claimed_;
+  std::vector<std::wstring> listed_identities_;
+  std::vector<std::wstring> claimed_identities_;
 };

@@ -50,6 +50,21 @@ void QueuedJobHost::post_row_status(std::size_t row, std::wstring status) {
     if (row >= list_.size()) return;
     list_.set_status(row, std::move(status));
     if (on_status_changed) on_status_changed(row);
+    if (on_row_finished) on_row_finished(row);
+  });
+}
+
+void QueuedJobHost::post_row_progress(std::size_t row, std::wstring status) {
+  post([this, row, status = std::move(status)]() mutable {
+    if (row >= list_.size()) return;
+    list_.set_status(row, std::move(status));
+    if (on_status_changed) on_status_changed(row);
+  });
+}
+
+void QueuedJobHost::post_row_outcome(std::size_t row, RowOutcome outcome) {
+  post([this, row, outcome = std::move(outcome)] {
+    if (on_row_outcome) on_row_outcome(row, outcome);
   });
 }
 

@@ -20,6 +20,9 @@ class QueuedJobHost : public FrontEndJobHost, private JobFrontEnd {
   // Called on the front-end's thread as messages are handled.
   std::function<void(const std::wstring& line)> on_log_line;
   std::function<void(std::size_t row)> on_status_changed;
+  // A row's final status has arrived (after on_status_changed for it).
+  std::function<void(std::size_t row)> on_row_finished;
+  std::function<void(std::size_t row, const RowOutcome& outcome)> on_row_outcome;
 
   // Handles messages and requests until the job has ended; call from the thread that owns the
   // list.
@@ -32,6 +35,8 @@ class QueuedJobHost : public FrontEndJobHost, private JobFrontEnd {
   void post_log_line(std::wstring text) override;
   void post_file_progress(std::wstring name, std::wstring status) override;
   void post_row_status(std::size_t row, std::wstring status) override;
+  void post_row_progress(std::size_t row, std::wstring status) override;
+  void post_row_outcome(std::size_t row, RowOutcome outcome) override;
   void post_job_ended() override;
 
  private:

@@ -56,6 +56,22 @@ std::wstring_view progress_key_of(std::wstring_view file_name) {
   return cut == std::wstring_view::npos ? std::wstring_view{} : file_name.substr(0, cut);
 }
 
+std::wstring file_identity(std::wstring_view path) {
+  const platform::Path given = platform::path_from_wide(path);
+  std::error_code error;
+  platform::Path resolved = std::filesystem::weakly_canonical(given, error);
+  if (error) resolved = given.lexically_normal();
+  return platform::wide_from_path(resolved);
+}
+
+bool same_identity(std::wstring_view a, std::wstring_view b) {
+#ifdef _WIN32
+  return platform::equal_ignoring_case(a, b);
+#else
+  return a == b;
+#endif
+}
+
 bool same_file(std::wstring_view a, std::wstring_view b) {
   const platform::Path first = platform::path_from_wide(a).lexically_normal();
   const platform::Path second = platform::path_from_wide(b).lexically_normal();
@@ -66,4 +82,21 @@ bool same_file(std::wstring_view a, std::wstring_view b) {
 #endif
   std::error_code error;
   return std::filesystem::equivalent(first, second, error) && !error;
+}
+
+std::vector<std::wstring> recording_labels(const std::vector<std::wstring>& recording_paths) {
+  std::vector<std::wstring> labels;
+  labels.reserve(recording_paths.size());
+  for (const std::wstring& path : recording_paths) {
+    const std::wstring_view name = file_name_of(path);
+    bool shared = false;
+    for (const std::wstring& other : recording_paths) {
+      if (&other != &path && platform::equal_ignoring_case(file_name_of(other), name)) {
+        shared = true;
+        break;
+      }
+    }
+    labels.emplace_back(shared ? std::wstring_view(path) : name);
+  }
+  return labels;
 }

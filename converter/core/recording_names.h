@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The last component of a path: after the last '\\' or '/' on Windows, after the last '/'
 // elsewhere.
@@ -43,6 +44,18 @@ std::wstring avi_path(std::wstring_view directory, std::wstring_view file_name);
 // first ".rkv" (case-sensitive), or the empty text when it has none.
 std::wstring_view progress_key_of(std::wstring_view file_name);
 
+// The file a path names with links, "." and ".." resolved as far as the path exists: two paths
+// of the same file give the same text (but for hard links). Worked out once per path, so that
+// lists of thousands of files are checked by comparing texts.
+std::wstring file_identity(std::wstring_view path);
+// Whether two identities are the same file's (ignoring case on Windows, where file names do).
+bool same_identity(std::wstring_view a, std::wstring_view b);
+
 // Whether two paths name the same file: the same text (ignoring case on Windows, where file
 // names do), or, when both exist, the same file reached another way.
 bool same_file(std::wstring_view a, std::wstring_view b);
+
+// How rows are named where a person reads them (the CLI's table, the tags of log lines): the file
+// name, or the full path for recordings whose file name another one of the list shares (ignoring
+// case), so that the channels of an export stay apart.
+std::vector<std::wstring> recording_labels(const std::vector<std::wstring>& recording_paths);

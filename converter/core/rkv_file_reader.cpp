@@ -172,6 +172,7 @@ StreamSummary CRKVFileReader::ExtractStreamInto(std::FILE* stream, const std::at
     if (is_video_payload(frame.frame_type, frame.payload.get(), frame.length)) {
       if (!summary.stream_codec) summary.stream_codec = codec_of(frame.payload.get(), frame.length);
       if (summary.video_times.size() < kRateSampleFrames) summary.video_times.push_back(timestamp_of(frame));
+      ++summary.video_frames;
     }
     if (stream != nullptr && std::fwrite(frame.payload.get(), 1, frame.length, stream) != frame.length) {
       summary.write_failed = true;

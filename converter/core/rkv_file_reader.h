@@ -36,6 +36,7 @@ struct StreamSummary {
   // milliseconds) of the first kRateSampleFrames video frames.
   std::optional<VideoCodec> stream_codec;
   std::vector<std::uint64_t> video_times;
+  std::uint64_t video_frames = 0;  // records that carry video
   bool write_failed = false;  // the stream file did not take every payload
   bool stopped = false;       // the walk was stopped from outside before its end
 

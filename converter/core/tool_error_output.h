@@ -2,8 +2,10 @@
 // A tool's standard error, read while it runs, for its last line: what ffmpeg says last is why
 // it failed ("x.h265: Invalid data found when processing input"), while its exit code alone
 // says nothing.
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 
 #include "platform/pipe.h"
@@ -19,7 +21,8 @@ class ToolErrorOutput {
   // The stream to give the tool as its standard error; the null device when no pipe could be made.
   platform::ChildStream stream() const;
   // Once the tool has started (or failed to): our copy of the write end goes, the reading begins.
-  void started();
+  // `on_line` hears every line (a carriage return ends one too) on the reading thread.
+  void started(std::function<void(std::string_view line)> on_line = {});
   // After the tool has ended: its last line that is not blank (progress lines ending in a
   // carriage return count as lines), without the line end, as UTF-8 or the ANSI code page's
   // bytes; empty when it wrote nothing.

@@ -42,8 +42,9 @@ void ToolExitWatcher::run() {
     const long long seconds = std::chrono::duration_cast<std::chrono::seconds>(age).count();
     const std::wstring base_name = state_.with_run([&](ToolRun& run) {
       const std::wstring name = state_.current_base_name_locked();
-      // Dots only on the running row, and so never over a row's final status.
-      if (state_.shows_on_run_row_locked(run, name)) host_.post_file_progress(name, job_texts::activity(seconds));
+      // Dots only on the running row, and so never over a row's final status; a row that shows
+      // its tool's percentage keeps it.
+      if (!run.shows_percent && state_.shows_on_run_row_locked(run, name)) host_.post_row_progress(run.row, job_texts::activity(seconds));
       return name;
     });
     if (const auto mark = still_converting_seconds(age, timings_.log_period, logged_periods)) {

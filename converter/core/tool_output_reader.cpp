@@ -89,6 +89,7 @@ void ToolOutputReader::handle_line() {
         host_.post_log_line(job_texts::error(marker.message));
         if (run.id == 0) return;
         run.reported_error = true;
+        run.error_message = marker.message;
         state_.end_run_locked(run, run.id);
       });
       return;
@@ -96,7 +97,10 @@ void ToolOutputReader::handle_line() {
       state_.with_run([&](ToolRun& run) {
         // Progress after the run has ended would overwrite the row's final status.
         if (run.id == 0) return;
-        if (state_.shows_on_run_row_locked(run, marker.name)) host_.post_file_progress(marker.name, marker.value);
+        if (state_.shows_on_run_row_locked(run, marker.name)) {
+          run.shows_percent = true;
+          host_.post_row_progress(run.row, marker.value);
+        }
         if (marker.value == kProgressDone) {
           run.reported_done = true;
           state_.end_run_locked(run, run.id);

@@ -25,3 +25,7 @@
 // "保留 H.265 编码": H.265 recordings are copied into the AVI as they are instead of being
 // re-encoded; the choice is remembered between runs.
 #define IDC_KEEP_H265 1010
+// "同时转码" with its number: how many recordings are converted at once; remembered between runs.
+#define IDC_JOBS_LABEL 1011
+#define IDC_JOBS 1012
+#define IDC_JOBS_SPIN 1013

@@ -1,5 +1,6 @@
 #include "platform/process.h"
 
+#include <mutex>
 #include <vector>
 
 #include "platform/text.h"
@@ -61,6 +62,11 @@ std::shared_ptr<Process> Process::start(const Path& program, const std::vector<s
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
+  // A child inherits every inheritable handle of the process: while one start's copies exist, no
+  // other start may create its child, or that child would hold the first one's pipe ends (and
+  // the pipe would not end when its own tool does). The lock outlives the copies.
+  static std::mutex starting;
+  const std::lock_guard lock(starting);
   InheritedHandles inherited;
   if (!inherited.add(streams.input, STD_INPUT_HANDLE, startup.hStdInput) ||
       !inherited.add(streams.output, STD_OUTPUT_HANDLE, startup.hStdOutput) ||

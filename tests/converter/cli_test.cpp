@@ -55,24 +55,33 @@ TEST_F(Cli, PrintsTheLogAndOneLinePerRowAndSucceedsWhenAllAreDone) {
   EXPECT_TRUE(std::filesystem::exists(recordings / "a" / "cam1.avi"));
 }
 
-// Inputs that are not converted make the run fail, and standard error says which and why.
+// Inputs that are not converted make the run fail, and standard error says which and why; a
+// recording of the same name in another folder is converted beside itself, the same file named
+// twice once.
 TEST_F(Cli, SkippedInputsAreNamedAndFailTheRun) {
   tools.script("StreamPacker", "avi\nprogress 100\n");
   const auto first = recording("a/cam1.rkv");
-  const auto same_name = recording("b/CAM1.rkv");
+  const auto same_name = recording("b/cam1.rkv");
   const auto folder = recordings / "b" / "folder.rkv";
   std::filesystem::create_directories(folder);
-  const auto result = testsupport::run_program(cli, {first, same_name, folder.wstring()}, true);
+  const auto result = testsupport::run_program(cli, {first, same_name, first, folder.wstring()}, true);
   EXPECT_EQ(result.exit_code, 1) << result.out;
   const auto lines = lines_of(result.out);
   const auto said = [&](const std::string& what) {
     return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(what) != std::string::npos; });
   };
-  EXPECT_TRUE(said(platform::utf8_from_wide(same_name) + ": a recording of this file name is listed already")) << result.out;
+  // Paths as the list holds them: absolute, with the system's own separators.
+  const auto shown = [](const std::wstring& path) {
+    return platform::utf8_from_wide(platform::wide_from_path(std::filesystem::path(path).make_preferred()));
+  };
+  EXPECT_TRUE(said(shown(first) + ": this recording is listed already")) << result.out;
   EXPECT_TRUE(said(folder.string() + ": a folder, not a recording")) << result.out;
   EXPECT_FALSE(said("Read rkv magic error!")) << result.out;
-  EXPECT_EQ(lines.back(), "cam1.rkv\t√");
-  EXPECT_FALSE(std::filesystem::exists(recordings / "b" / "CAM1.avi"));
+  ASSERT_GE(lines.size(), 2u);
+  EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()),
+            (std::vector<std::string>{shown(first) + "\t√", shown(same_name) + "\t√"}));
+  EXPECT_TRUE(std::filesystem::exists(recordings / "a" / "cam1.avi"));
+  EXPECT_TRUE(std::filesystem::exists(recordings / "b" / "cam1.avi"));
 }
 
 // The reader's and the job's diagnostics on both streams come out in the order they happened.

@@ -23,16 +23,23 @@ TEST(FileList, AddSplitsNameAndDirectoryAndMarksNotConverted) {
   EXPECT_EQ(list.row(0).status, L"×");
 }
 
-TEST(FileList, SameNameIgnoringCaseIsListedOnce) {
+// Only the same file is listed once; recordings that share a name in different folders (the
+// channels of one export) are all listed.
+TEST(FileList, TheSameFileIsListedOnceAndNamesMayRepeatAcrossFolders) {
   struct Case {
     const wchar_t* first;
     const wchar_t* second;
     bool both;
   };
   const Case cases[] = {
-      {ROOT_A L"x.rkv", ROOT_A L"x.rkv", false},     // the same recording twice
-      {ROOT_A L"x.rkv", ROOT_B L"X.RKV", false},     // same name, other folder and case
-      {ROOT_A L"Äpfel.rkv", ROOT_B L"äPFEL.rkv", false},  // case beyond ASCII
+      {ROOT_A L"x.rkv", ROOT_A L"x.rkv", false},          // the same recording twice
+      {ROOT_A L"x.rkv", ROOT_A L"sub/../x.rkv", false},   // the same file by another path
+#ifdef _WIN32
+      {ROOT_A L"x.rkv", ROOT_A L"X.RKV", false},          // Windows names ignore case
+#endif
+      {ROOT_A L"x.rkv", ROOT_B L"X.RKV", true},           // same name, other folder and case
+      {ROOT_A L"0001.rkv", ROOT_B L"0001.rkv", true},     // two channels of one export
+      {ROOT_A L"Äpfel.rkv", ROOT_B L"äPFEL.rkv", true},
       {ROOT_A L"x.rkv", ROOT_A L"x2.rkv", true},
       {ROOT_A L"录像.rkv", ROOT_A L"录像1.rkv", true},
   };

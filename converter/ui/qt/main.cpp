@@ -1,6 +1,7 @@
 // reelwright: the converter's window on Linux.
 //
-//   reelwright                      open the window
+//   reelwright [--] [RECORDING|FOLDER...]   open the window with these recordings listed
+//                                   (folders walked for .rkv files)
 //   reelwright --screenshot F.png   render the window with a few demo rows and log lines into
 //                                   F.png without showing it (works with QT_QPA_PLATFORM=offscreen)
 #include <QApplication>
@@ -51,6 +52,7 @@ int main(int argc, char** argv) {
     }
     return render_screenshot(dialog, arguments[screenshot + 1]);
   }
+  dialog.add_arguments(arguments.mid(1));
   // The whole program is this one dialog: closing it ends the process.
   dialog.exec();
   if (dialog.job_running()) {

@@ -13,6 +13,11 @@
 #include <QPixmap>
 #include <QPushButton>
 #include <QCheckBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QSpinBox>
+#include <QUrl>
 #include <QSettings>
 #include <QTableWidget>
 #include <QTimer>
@@ -20,19 +25,22 @@
 #include <chrono>
 
 #include "converter/core/conversion_job.h"
+#include "converter/core/job_texts.h"
 #include "converter/core/memory_panel.h"
+#include "converter/core/recording_collector.h"
 #include "converter/ui/qt/qt_job_host.h"
 #include "converter/ui/resource_ids.h"
+#include "converter/ui/window_title.h"
 #include "platform/process.h"
 #include "converter/ui/qt/dialog_units.h"
 #include "converter/ui/reelwright_icon.xpm"
 
 namespace {
 
-const QString kCaption = QStringLiteral("录像文件转码工具V3.2-20180525");
 const QString kAboutItem = QStringLiteral("关于 Reelwright(&A)...");
-// The window's one remembered choice, in the user's settings of this program.
+// The window's remembered choices, in the user's settings of this program.
 constexpr const char* kKeepH265Setting = "keep_h265";
+constexpr const char* kJobsSetting = "jobs";
 QSettings settings() { return QSettings(QStringLiteral("Reelwright"), QStringLiteral("reelwright")); }
 
 // How long closing the window waits for a stopped conversion to clean up.
@@ -55,7 +63,8 @@ ReelwrightDialog::ReelwrightDialog(std::unique_ptr<JobState> job_state, QWidget*
       tools_(find_tools(platform::executable_directory())),
       job_state_(std::move(job_state)),
       job_host_(std::make_unique<QtJobHost>(this)) {
-  setWindowTitle(kCaption);
+  setWindowTitle(QString::fromStdWString(window_title()));
+  setAcceptDrops(true);
   setWindowIcon(QIcon(QPixmap(reelwright_icon_xpm)));
   // A fixed-size dialog with a close button only: no minimise or maximise box, no resizing.
   setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -144,6 +153,16 @@ void ReelwrightDialog::build_controls() {
   keep_h265_box_->setChecked(settings().value(kKeepH265Setting, false).toBool());
   connect(keep_h265_box_, &QCheckBox::toggled, this, [](bool keep) { settings().setValue(kKeepH265Setting, keep); });
 
+  auto* jobs_label = new QLabel(QStringLiteral("同时转码:"), this);
+  jobs_label->setObjectName(control_name(IDC_JOBS_LABEL));
+  jobs_label->setGeometry(du.rect(335, 25, 40, 8));
+  jobs_box_ = new QSpinBox(this);
+  jobs_box_->setObjectName(control_name(IDC_JOBS));
+  jobs_box_->setGeometry(du.rect(377, 22, 30, 14));
+  jobs_box_->setRange(1, kMostWindowJobs);
+  jobs_box_->setValue(settings().value(kJobsSetting, 1).toInt());
+  connect(jobs_box_, &QSpinBox::valueChanged, this, [](int jobs) { settings().setValue(kJobsSetting, jobs); });
+
   auto* memory_group = new QGroupBox(QStringLiteral("系统内存信息"), this);
   memory_group->setGeometry(du.rect(282, 69, 130, 69));
   // The group box's children are placed in dialog coordinates like every other control.
@@ -180,9 +199,42 @@ void ReelwrightDialog::build_controls() {
 }
 
 void ReelwrightDialog::add_recordings(const QStringList& paths) {
-  for (const QString& path : paths) {
-    if (files_.add(path.toStdWString())) show_row(files_.size() - 1);
+  // The list must not change under a running job (its buttons are disabled for that reason).
+  if (job_) return;
+  std::vector<std::wstring> inputs;
+  for (const QString& path : paths) inputs.push_back(path.toStdWString());
+  CollectOptions options;
+  options.walk_folders = true;
+  const std::size_t before = files_.size();
+  collect_recordings(files_, inputs, options);
+  for (std::size_t row = before; row < files_.size(); ++row) show_row(row);
+}
+
+void ReelwrightDialog::add_arguments(const QStringList& arguments) {
+  QStringList paths;
+  bool options_done = false;
+  for (const QString& argument : arguments) {
+    if (!options_done && argument == QStringLiteral("--")) {
+      options_done = true;
+    } else if (options_done || !argument.startsWith(QLatin1Char('-'))) {
+      paths.push_back(argument);
+    }
   }
+  add_recordings(paths);
+}
+
+void ReelwrightDialog::dragEnterEvent(QDragEnterEvent* event) {
+  if (!job_ && event->mimeData()->hasUrls()) event->acceptProposedAction();
+}
+
+void ReelwrightDialog::dropEvent(QDropEvent* event) {
+  QStringList paths;
+  for (const QUrl& url : event->mimeData()->urls()) {
+    if (url.isLocalFile()) paths.push_back(url.toLocalFile());
+  }
+  if (paths.isEmpty() || job_) return;
+  add_recordings(paths);
+  event->acceptProposedAction();
 }
 
 void ReelwrightDialog::choose_files() {
@@ -210,7 +262,7 @@ void ReelwrightDialog::show_row(std::size_t index) {
   auto* name = new QTableWidgetItem(to_qt(row.name));
   name->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   file_table_->setItem(table_row, 0, name);
-  auto* status = new QTableWidgetItem(to_qt(row.status));
+  auto* status = new QTableWidgetItem(to_qt(job_texts::shown_status(row.status)));
   status->setTextAlignment(Qt::AlignCenter);
   file_table_->setItem(table_row, 1, status);
 }
@@ -235,6 +287,7 @@ void ReelwrightDialog::set_buttons_enabled(bool enabled) {
     button->setEnabled(enabled);
   }
   keep_h265_box_->setEnabled(enabled);
+  jobs_box_->setEnabled(enabled);
 }
 
 void ReelwrightDialog::refresh_memory_panel() {
@@ -249,6 +302,7 @@ void ReelwrightDialog::start_conversion() {
   if (job_) return;  // the job disables this button while it runs
   job_ = std::make_unique<ConversionJob>(*job_host_, *job_state_, tools_);
   job_->set_keep_h265(keep_h265_box_->isChecked());
+  job_->set_jobs(static_cast<unsigned>(jobs_box_->value()));
   job_->start();
 }
 

@@ -18,6 +18,7 @@ class JobState;
 class QtJobHost;
 
 class QCheckBox;
+class QSpinBox;
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
@@ -41,8 +42,12 @@ class ReelwrightDialog : public QDialog, public JobFrontEnd {
   explicit ReelwrightDialog(std::unique_ptr<JobState> job_state, QWidget* parent = nullptr);
   ~ReelwrightDialog() override;
 
-  // What the file chooser hands back: adds a row per path, skipping names already listed.
+  // Adds a row per recording the paths name (the file chooser's answer, a drop, the command
+  // line): folders are walked for recordings; a file listed already is not listed again.
   void add_recordings(const QStringList& paths);
+  // The program's arguments after its own name ("--" ends options): recordings and folders to
+  // list at start.
+  void add_arguments(const QStringList& arguments);
   void add_log_line(const QString& line);
   void set_file_progress(const QString& name, const QString& status);
   void set_buttons_enabled(bool enabled) override;
@@ -59,6 +64,8 @@ class ReelwrightDialog : public QDialog, public JobFrontEnd {
  protected:
   void customEvent(QEvent* event) override;
   void contextMenuEvent(QContextMenuEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
   void build_controls();
@@ -83,6 +90,7 @@ class ReelwrightDialog : public QDialog, public JobFrontEnd {
   QPushButton* delete_button_ = nullptr;
   QPushButton* clear_button_ = nullptr;
   QCheckBox* keep_h265_box_ = nullptr;
+  QSpinBox* jobs_box_ = nullptr;
   QLineEdit* total_memory_ = nullptr;
   QLineEdit* available_memory_ = nullptr;
   QLineEdit* free_memory_ = nullptr;

@@ -9,6 +9,7 @@
 #include "converter/core/tool_paths.h"
 #include "converter/ui/win32/reelwright_dialog.h"
 #include "platform/crash_dump.h"
+#include "platform/arguments.h"
 #include "platform/files.h"
 
 namespace {
@@ -26,6 +27,10 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   std::setlocale(LC_ALL, "Chinese-simplified");
 
   ReelwrightDialog dialog(find_tools(platform::executable_directory()));
+  // Recordings and folders named on the command line (or dropped onto the program) are listed.
+  auto arguments = platform::command_line_arguments(0, nullptr);
+  if (!arguments.empty()) arguments.erase(arguments.begin());
+  dialog.list_at_start(arguments);
   dialog.run_modal(instance);
   if (dialog.job_running()) {
     // A job still waits for a tool: end the process now rather than wait for it.

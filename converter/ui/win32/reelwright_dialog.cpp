@@ -2,6 +2,7 @@
 
 #include <commctrl.h>
 #include <commdlg.h>
+#include <shellapi.h>
 
 #include <chrono>
 #include <functional>
@@ -11,9 +12,12 @@
 
 #include "converter/core/conversion_job.h"
 #include "converter/core/job_state.h"
+#include "converter/core/job_texts.h"
+#include "converter/core/recording_collector.h"
 #include "converter/core/memory_panel.h"
 #include "converter/ui/win32/open_file_names.h"
 #include "converter/ui/resource_ids.h"
+#include "converter/ui/window_title.h"
 #include "converter/ui/win32/win32_job_host.h"
 #include "converter/ui/win32/window_messages.h"
 
@@ -23,31 +27,31 @@ constexpr int kNameColumnWidth = 380;
 constexpr int kStatusColumnWidth = 88;
 // Room for the names of a large selection of recordings.
 constexpr DWORD kFileNameBufferChars = 10 * 1024 * 1024;
-constexpr int kButtons[] = {IDC_CHOOSE_FILES, IDC_CONVERT, IDC_DELETE, IDC_CLEAR, IDC_KEEP_H265};
+constexpr int kButtons[] = {IDC_CHOOSE_FILES, IDC_CONVERT, IDC_DELETE, IDC_CLEAR, IDC_KEEP_H265, IDC_JOBS, IDC_JOBS_SPIN};
 
-// The window's one remembered choice, under the key the application keeps its settings in.
+// The window's remembered choices, under the key the application keeps its settings in.
 constexpr const wchar_t* kSettingsKey = L"Software\\应用程序向导生成的本地应用程序\\Reelwright\\Settings";
 constexpr const wchar_t* kKeepH265Value = L"KeepH265";
+constexpr const wchar_t* kJobsValue = L"Jobs";
 
-bool remembered_keep_h265() {
+DWORD remembered(const wchar_t* name, DWORD otherwise) {
   HKEY key = nullptr;
-  if (RegOpenKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return false;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return otherwise;
   DWORD value = 0, type = 0, size = sizeof value;
-  const bool read = RegQueryValueExW(key, kKeepH265Value, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) ==
+  const bool read = RegQueryValueExW(key, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size) ==
                         ERROR_SUCCESS &&
                     type == REG_DWORD;
   RegCloseKey(key);
-  return read && value != 0;
+  return read ? value : otherwise;
 }
 
-void remember_keep_h265(bool keep) {
+void remember(const wchar_t* name, DWORD value) {
   HKEY key = nullptr;
   if (RegCreateKeyExW(HKEY_CURRENT_USER, kSettingsKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) !=
       ERROR_SUCCESS) {
     return;
   }
-  const DWORD value = keep ? 1 : 0;
-  RegSetValueExW(key, kKeepH265Value, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+  RegSetValueExW(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
   RegCloseKey(key);
 }
 
@@ -163,6 +167,9 @@ INT_PTR ReelwrightDialog::handle(UINT message, WPARAM first, LPARAM second) {
       if (job_) job_->join();
       job_.reset();
       return TRUE;
+    case WM_DROPFILES:
+      drop_files(reinterpret_cast<HDROP>(first));
+      return TRUE;
     case WM_JOB_REQUEST:
       (*reinterpret_cast<std::function<void()>*>(first))();
       return TRUE;
@@ -195,7 +202,14 @@ void ReelwrightDialog::initialise() {
   add_column(list, 0, L"文件", LVCFMT_LEFT, kNameColumnWidth);
   add_column(list, 1, L"完成情况", LVCFMT_CENTER, kStatusColumnWidth);
 
-  CheckDlgButton(window_, IDC_KEEP_H265, remembered_keep_h265() ? BST_CHECKED : BST_UNCHECKED);
+  SetWindowTextW(window_, window_title().c_str());
+  CheckDlgButton(window_, IDC_KEEP_H265, remembered(kKeepH265Value, 0) != 0 ? BST_CHECKED : BST_UNCHECKED);
+  SendDlgItemMessageW(window_, IDC_JOBS_SPIN, UDM_SETRANGE32, 1, kMostWindowJobs);
+  const DWORD jobs = remembered(kJobsValue, 1);
+  SetDlgItemInt(window_, IDC_JOBS, jobs >= 1 && jobs <= static_cast<DWORD>(kMostWindowJobs) ? jobs : 1, FALSE);
+  jobs_ready_ = true;
+  add_recordings(initial_recordings_);
+  initial_recordings_.clear();
 
   job_state_ = std::make_unique<JobState>();
   job_host_ = std::make_unique<Win32JobHost>(window_, *this);
@@ -222,7 +236,10 @@ void ReelwrightDialog::command(int id, int notification) {
       if (notification == BN_CLICKED) clear_rows();
       break;
     case IDC_KEEP_H265:
-      if (notification == BN_CLICKED) remember_keep_h265(IsDlgButtonChecked(window_, IDC_KEEP_H265) == BST_CHECKED);
+      if (notification == BN_CLICKED) remember(kKeepH265Value, IsDlgButtonChecked(window_, IDC_KEEP_H265) == BST_CHECKED);
+      break;
+    case IDC_JOBS:
+      if (notification == EN_CHANGE && jobs_ready_) remember(kJobsValue, static_cast<DWORD>(jobs()));
       break;
     case IDC_LOG_LIST:
       if (notification == LBN_DBLCLK) show_log_line();
@@ -288,9 +305,51 @@ void ReelwrightDialog::choose_files() {
 }
 
 void ReelwrightDialog::add_recordings(const std::vector<std::wstring>& paths) {
-  for (const std::wstring& path : paths) {
-    if (files_.add(path)) show_row(files_.size() - 1);
+  // The list must not change under a running job (its buttons are disabled for that reason).
+  if (job_) return;
+  CollectOptions options;
+  options.walk_folders = true;
+  const std::size_t before = files_.size();
+  collect_recordings(files_, paths, options);
+  for (std::size_t row = before; row < files_.size(); ++row) show_row(row);
+}
+
+void ReelwrightDialog::list_at_start(const std::vector<std::wstring>& arguments) {
+  std::vector<std::wstring> paths;
+  bool options_done = false;
+  for (const std::wstring& argument : arguments) {
+    if (!options_done && argument == L"--") {
+      options_done = true;
+    } else if (options_done || argument.empty() || argument[0] != L'-') {
+      paths.push_back(argument);
+    }
   }
+  if (window_ != nullptr) {
+    add_recordings(paths);
+  } else {
+    initial_recordings_ = std::move(paths);
+  }
+}
+
+void ReelwrightDialog::drop_files(HDROP drop) {
+  std::vector<std::wstring> paths;
+  const UINT count = DragQueryFileW(drop, 0xFFFFFFFF, nullptr, 0);
+  for (UINT i = 0; i < count; ++i) {
+    const UINT length = DragQueryFileW(drop, i, nullptr, 0);
+    std::wstring path(length + 1, L'\0');
+    if (DragQueryFileW(drop, i, path.data(), length + 1) == 0) continue;
+    path.resize(length);
+    paths.push_back(std::move(path));
+  }
+  DragFinish(drop);
+  add_recordings(paths);
+}
+
+int ReelwrightDialog::jobs() const {
+  BOOL read = FALSE;
+  const UINT value = GetDlgItemInt(window_, IDC_JOBS, &read, FALSE);
+  if (!read || value < 1) return 1;
+  return value > static_cast<UINT>(kMostWindowJobs) ? kMostWindowJobs : static_cast<int>(value);
 }
 
 void ReelwrightDialog::remove_row() {
@@ -318,7 +377,8 @@ void ReelwrightDialog::show_row(std::size_t index) {
   } else {
     ListView_SetItemText(list, position, 0, const_cast<wchar_t*>(row.name.c_str()));
   }
-  ListView_SetItemText(list, position, 1, const_cast<wchar_t*>(row.status.c_str()));
+  std::wstring status = job_texts::shown_status(row.status);
+  ListView_SetItemText(list, position, 1, status.data());
 }
 
 void ReelwrightDialog::show_all_rows() {
@@ -369,6 +429,7 @@ void ReelwrightDialog::start_conversion() {
   if (job_ || !job_host_) return;  // the job disables the button while it runs
   job_ = std::make_unique<ConversionJob>(*job_host_, *job_state_, tools_);
   job_->set_keep_h265(IsDlgButtonChecked(window_, IDC_KEEP_H265) == BST_CHECKED);
+  job_->set_jobs(static_cast<unsigned>(jobs()));
   job_->start();
 }
 

@@ -4,6 +4,7 @@
 // comes from the toolkit-free core (FileList, LogList, the memory panel figures); the conversion
 // job reaches it through Win32JobHost.
 #include <windows.h>
+#include <shellapi.h>
 
 #include <memory>
 #include <string>
@@ -35,8 +36,14 @@ class ReelwrightDialog : public JobFrontEnd {
   HWND create_modeless(HINSTANCE instance, HWND parent = nullptr);
   HWND window() const { return window_; }
 
-  // What the file chooser hands back: adds a row per path, skipping names already listed.
+  // Adds a row per recording the paths name (the file chooser's answer, a drop, the command
+  // line): folders are walked for recordings; a file listed already is not listed again.
   void add_recordings(const std::vector<std::wstring>& paths);
+  // The program's arguments after its own name ("--" ends options): recordings and folders
+  // listed as the window opens (at once when it is open already).
+  void list_at_start(const std::vector<std::wstring>& arguments);
+  // How many recordings the next job converts at once.
+  int jobs() const;
   // Starts a conversion job over the rows, as the convert button does; returns at once.
   void start_conversion();
   void set_buttons_enabled(bool enabled) override;
@@ -67,6 +74,7 @@ class ReelwrightDialog : public JobFrontEnd {
   void show_about();
   void add_log_line(std::wstring line);
   void set_file_progress(const std::wstring& name, const std::wstring& status);
+  void drop_files(HDROP drop);
   void show_row(std::size_t index);
   void show_all_rows();
   HWND item(int id) const { return GetDlgItem(window_, id); }
@@ -76,7 +84,9 @@ class ReelwrightDialog : public JobFrontEnd {
   bool modal_ = false;
   HICON icon_ = nullptr;
   HICON small_icon_ = nullptr;
-  int log_extent_ = 0;  // widest log line in pixels, for the log's horizontal scroll bar
+  int log_extent_ = 0;
+  bool jobs_ready_ = false;  // the jobs field holds its remembered value: changes are the user's
+  std::vector<std::wstring> initial_recordings_;  // widest log line in pixels, for the log's horizontal scroll bar
 
   FileList files_;
   LogList log_;

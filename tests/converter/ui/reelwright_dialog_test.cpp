@@ -4,6 +4,11 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QSpinBox>
+#include <QUrl>
 #include <QSettings>
 #include <QLineEdit>
 #include <QListWidget>
@@ -36,7 +41,7 @@ QString cell(ReelwrightDialog& dialog, int row, int column) {
 
 TEST(ReelwrightDialog, CaptionControlsAndColumns) {
   ReelwrightDialog dialog;
-  EXPECT_EQ(dialog.windowTitle(), QStringLiteral("录像文件转码工具V3.2-20180525"));
+  EXPECT_EQ(dialog.windowTitle(), QStringLiteral("录像文件转码工具V3.2-20180525 (" RW_VERSION ")"));
   EXPECT_EQ(dialog.minimumSize(), dialog.maximumSize());  // fixed size
   EXPECT_EQ(control<QPushButton>(dialog, 1002)->text(), QStringLiteral("选择文件"));
   EXPECT_EQ(control<QPushButton>(dialog, 1003)->text(), QStringLiteral("转码"));
@@ -72,14 +77,60 @@ TEST(ReelwrightDialog, WithoutThePipeItSaysSoAndSkipsTheMemoryPanel) {
   for (const QTimer* timer : dialog.findChildren<QTimer*>()) EXPECT_FALSE(timer->isActive());
 }
 
+// The same file is listed once; recordings of one name in different folders are all listed.
 TEST(ReelwrightDialog, ChooserResultAddsRowsOnceEach) {
   ReelwrightDialog dialog;
-  dialog.add_recordings({QStringLiteral("/a/x.rkv"), QStringLiteral("/b/X.RKV"), QStringLiteral("/a/cam1.rkv")});
-  ASSERT_EQ(dialog.files().size(), 2u);
+  dialog.add_recordings({QStringLiteral("/a/x.rkv"), QStringLiteral("/b/X.RKV"), QStringLiteral("/a/cam1.rkv"),
+                         QStringLiteral("/a/x.rkv")});
+  ASSERT_EQ(dialog.files().size(), 3u);
   EXPECT_EQ(cell(dialog, 0, 0), QStringLiteral("x.rkv"));
   EXPECT_EQ(cell(dialog, 0, 1), QStringLiteral("×"));
-  EXPECT_EQ(cell(dialog, 1, 0), QStringLiteral("cam1.rkv"));
-  EXPECT_EQ(control<QTableWidget>(dialog, 1004)->rowCount(), 2);
+  EXPECT_EQ(cell(dialog, 1, 0), QStringLiteral("X.RKV"));
+  EXPECT_EQ(cell(dialog, 2, 0), QStringLiteral("cam1.rkv"));
+  EXPECT_EQ(control<QTableWidget>(dialog, 1004)->rowCount(), 3);
+}
+
+// An export as a person hands it to the window: on its command line, then dropped onto it. A
+// folder is walked for recordings; other files in it stay out.
+TEST(ReelwrightDialog, ListsRecordingsFromTheCommandLineAndFromDrops) {
+  testsupport::TempDir folder;
+  for (const char* name : {"ch01/0001.rkv", "ch01/0002.RKV", "ch02/0001.rkv", "ch02/notes.txt", "loose.rkv"}) {
+    std::filesystem::create_directories((folder / name).parent_path());
+    jobtest::write_recording(folder / name, false);
+  }
+  const auto text = [&](const char* relative) { return QString::fromStdWString(platform::wide_from_path(folder / relative)); };
+
+  ReelwrightDialog dialog;
+  dialog.add_arguments({QStringLiteral("--"), text("ch01")});
+  ASSERT_EQ(dialog.files().size(), 2u);
+  EXPECT_EQ(cell(dialog, 0, 0), QStringLiteral("0001.rkv"));
+  EXPECT_EQ(cell(dialog, 1, 0), QStringLiteral("0002.RKV"));
+
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(text("ch02")), QUrl::fromLocalFile(text("loose.rkv")),
+                QUrl::fromLocalFile(text("ch01/0001.rkv"))});
+  auto* table = control<QTableWidget>(dialog, 1004);
+  QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&dialog, &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(table->geometry().center()), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QCoreApplication::sendEvent(&dialog, &drop);
+  ASSERT_EQ(dialog.files().size(), 4u);  // ch01/0001.rkv was there already
+  EXPECT_EQ(cell(dialog, 2, 0), QStringLiteral("0001.rkv"));
+  EXPECT_EQ(QString::fromStdWString(dialog.files().row(2).directory), text("ch02") + QLatin1Char('/'));
+  EXPECT_EQ(cell(dialog, 3, 0), QStringLiteral("loose.rkv"));
+  EXPECT_EQ(table->rowCount(), 4);
+}
+
+// The tool's progress value shows as a percentage; dots and final marks as they are.
+TEST(ReelwrightDialog, ProgressValuesShowAsPercentages) {
+  ReelwrightDialog dialog;
+  dialog.add_recordings({QStringLiteral("/a/cam1.rkv"), QStringLiteral("/b/cam1.rkv")});
+  QCoreApplication::postEvent(&dialog, new RowStatusEvent(1, QStringLiteral("45")));
+  QCoreApplication::postEvent(&dialog, new RowStatusEvent(0, QStringLiteral("．．")));
+  QCoreApplication::sendPostedEvents(&dialog);
+  EXPECT_EQ(cell(dialog, 0, 1), QStringLiteral("．．"));
+  EXPECT_EQ(cell(dialog, 1, 1), QStringLiteral("45%"));
 }
 
 TEST(ReelwrightDialog, DeleteAndClearButtons) {
@@ -111,7 +162,7 @@ TEST(ReelwrightDialog, PostedMessagesUpdateLogAndRows) {
   ASSERT_EQ(log->count(), 2);
   EXPECT_EQ(log->item(0)->text(), QStringLiteral("newer"));
   EXPECT_EQ(cell(dialog, 0, 1), QStringLiteral("×"));  // CAM1.RKV has no ".rkv"
-  EXPECT_EQ(cell(dialog, 1, 1), QStringLiteral("45"));
+  EXPECT_EQ(cell(dialog, 1, 1), QStringLiteral("45%"));
 }
 
 TEST(ReelwrightDialog, ButtonsFollowTheJob) {
@@ -138,6 +189,22 @@ TEST(ReelwrightDialog, KeepH265BoxIsRemembered) {
     ReelwrightDialog again;
     EXPECT_EQ(control<QCheckBox>(again, 1010)->isChecked(), keep);
   }
+}
+
+// How many recordings are converted at once is remembered like the H.265 choice.
+TEST(ReelwrightDialog, JobsSettingIsRemembered) {
+  testsupport::TempDir settings;
+  QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QString::fromStdString(settings.path().string()));
+  {
+    ReelwrightDialog dialog;
+    auto* jobs = control<QSpinBox>(dialog, 1012);
+    EXPECT_EQ(jobs->value(), 1);
+    jobs->setValue(3);
+    dialog.set_buttons_enabled(false);
+    EXPECT_FALSE(jobs->isEnabled());
+  }
+  ReelwrightDialog again;
+  EXPECT_EQ(control<QSpinBox>(again, 1012)->value(), 3);
 }
 
 TEST(ReelwrightDialog, DoubleClickShowsTheLineInAMessageBox) {

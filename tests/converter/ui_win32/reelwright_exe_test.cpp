@@ -1,6 +1,7 @@
 // The shipped program: started as a user starts it, its window appears, and closing it ends the
 // program.
 #include <windows.h>
+#include <commctrl.h>
 
 #include <gtest/gtest.h>
 
@@ -12,6 +13,8 @@
 #include "platform/process.h"
 #include "platform/win32/impl.h"
 #include "tests/converter/ui_win32/dialog_driver.h"
+#include "tests/converter/job_fixture.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/tool_folder.h"
 
 namespace {
@@ -55,15 +58,20 @@ HWND wait_for_window(DWORD process_id, const wchar_t* caption, std::chrono::seco
   }
 }
 
-const wchar_t* const kCaption = L"录像文件转码工具V3.2-20180525";
+// The title with the build's version.
+const wchar_t* const kCaption = L"录像文件转码工具V3.2-20180525 (" RW_VERSION ")";
 
 // The shipped program, started as a user starts it; ended by force if a test leaves it running.
 class ReelwrightExe : public ::testing::Test {
  protected:
-  void SetUp() override {
+  void SetUp() override { start({}); }
+
+  void start(const std::vector<std::wstring>& arguments) {
     const auto program = testsupport::built_program("Reelwright");
     std::string error;
-    process = platform::Process::start(program, {program.wstring()}, {}, &error);
+    std::vector<std::wstring> command{program.wstring()};
+    command.insert(command.end(), arguments.begin(), arguments.end());
+    process = platform::Process::start(program, command, {}, &error);
     ASSERT_TRUE(process) << error;
     process_id = GetProcessId(process->impl().process);
     window = wait_for_window(process_id, kCaption, std::chrono::seconds(30));
@@ -89,6 +97,24 @@ class ReelwrightExe : public ::testing::Test {
 TEST_F(ReelwrightExe, OpensItsWindowAndEndsWhenItCloses) {
   EXPECT_NE(GetDlgItem(window, 1004), nullptr);
   EXPECT_EQ(win32test::window_text(GetDlgItem(window, 1003)), L"转码");
+  close_and_expect_a_clean_end();
+}
+
+// Recordings and folders named on the program's command line are listed as its window opens.
+class ReelwrightExeWithFiles : public ReelwrightExe {
+ protected:
+  void SetUp() override {
+    for (const char* name : {"ch01/0001.rkv", "ch02/0001.rkv", "ch02/notes.txt", "loose.rkv"}) {
+      std::filesystem::create_directories((folder.path() / name).parent_path());
+      jobtest::write_recording(folder.path() / name, false);
+    }
+    start({platform::wide_from_path(folder.path()), platform::wide_from_path(folder.path() / "ch01" / "0001.rkv")});
+  }
+  testsupport::TempDir folder;
+};
+
+TEST_F(ReelwrightExeWithFiles, ListsTheRecordingsOfItsCommandLine) {
+  EXPECT_EQ(ListView_GetItemCount(GetDlgItem(window, 1004)), 3);  // the repeated file once
   close_and_expect_a_clean_end();
 }
 

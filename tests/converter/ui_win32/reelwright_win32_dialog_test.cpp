@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <cwctype>
 #include <filesystem>
 #include <string>
@@ -50,6 +51,9 @@ const std::vector<TemplateControl>& template_controls() {
       {1005, L"Button", L"删除", place(280, 36, 50, 14)},
       {1006, L"Button", L"清空", place(280, 50, 50, 14)},
       {1010, L"Button", L"保留 H.265 编码", place(335, 9, 77, 10)},
+      {1011, L"Static", L"同时转码:", place(335, 25, 40, 8)},
+      {1012, L"Edit", L"", place(377, 22, 30, 14)},
+      {1013, L"msctls_updown32", L"", place(407, 22, 10, 14)},
       {kNoId, L"Button", L"系统内存信息", place(282, 69, 130, 69)},
       {kNoId, L"Static", L"总内存:", place(289, 83, 24, 8)},
       {1008, L"Edit", L"", place(327, 83, 51, 12)},
@@ -94,7 +98,7 @@ void post_text_message(HWND window, UINT message, const std::wstring& first, con
 }
 
 TEST_F(DialogTest, WindowHasTheCaptionFrameAndSizeOfItsTemplate) {
-  EXPECT_EQ(window_text(window), L"录像文件转码工具V3.2-20180525");
+  EXPECT_EQ(window_text(window), L"录像文件转码工具V3.2-20180525 (" RW_VERSION ")");
   const auto style = static_cast<DWORD>(GetWindowLongW(window, GWL_STYLE));
   EXPECT_EQ(style & (WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME),
             static_cast<DWORD>(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME));
@@ -117,6 +121,13 @@ TEST_F(DialogTest, ControlsHaveTheIdsKindsTextsAndPlacesOfTheTemplate) {
     SCOPED_TRACE(utf8(expected.kind) + " " + std::to_string(expected.id) + " " + utf8(expected.text));
     EXPECT_EQ(GetDlgCtrlID(child) & 0xFFFF, expected.id);
     EXPECT_TRUE(same_class(class_name(child), expected.kind)) << utf8(class_name(child));
+    if (expected.id == 1012 || expected.id == 1013) {
+      // The up-down control sits at its buddy's right edge and takes that room from it; the buddy
+      // holds the remembered number.
+      EXPECT_EQ(reinterpret_cast<HWND>(SendMessageW(item(1013), UDM_GETBUDDY, 0, 0)), item(1012));
+      child = GetWindow(child, GW_HWNDNEXT);
+      continue;
+    }
     if (expected.id == kNoId || expected.id < 1007 || expected.id > 1009) {
       EXPECT_EQ(window_text(child), expected.text);  // the memory edits hold figures instead
     }
@@ -164,7 +175,7 @@ TEST_F(DialogTest, ListsHaveTheirSettings) {
   SCROLLINFO horizontal{sizeof(SCROLLINFO), SIF_RANGE | SIF_PAGE, 0, 0, 0, 0, 0};
   ASSERT_TRUE(GetScrollInfo(log_list(), SB_HORZ, &horizontal));
   EXPECT_GT(horizontal.nMax, static_cast<int>(horizontal.nPage));
-  EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(GetWindow(item(1010), GW_HWNDNEXT), GWL_STYLE)) & BS_TYPEMASK,
+  EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(GetWindow(item(1013), GW_HWNDNEXT), GWL_STYLE)) & BS_TYPEMASK,
             static_cast<DWORD>(BS_GROUPBOX));
 }
 
@@ -227,13 +238,81 @@ TEST_F(DialogTest, SystemMenuEndsWithTheAboutItem) {
   EXPECT_NE(separator.fType & MFT_SEPARATOR, 0u);
 }
 
-TEST_F(DialogTest, ChooserResultAddsRowsOnceEachIgnoringCase) {
-  dialog->add_recordings({L"D:\\a\\x.rkv", L"E:\\b\\X.RKV", L"D:\\a\\cam1.rkv", L"D:\\a\\x.rkv"});
-  ASSERT_EQ(row_count(), 2);
+// The same file is listed once (Windows names ignore case); recordings of one name in different
+// folders are all listed.
+TEST_F(DialogTest, ChooserResultAddsEachFileOnce) {
+  dialog->add_recordings({L"D:\\a\\x.rkv", L"E:\\b\\X.RKV", L"D:\\a\\cam1.rkv", L"D:\\a\\x.rkv", L"D:\\A\\X.rkv"});
+  ASSERT_EQ(row_count(), 3);
   EXPECT_EQ(cell(file_list(), 0, 0), L"x.rkv");
   EXPECT_EQ(cell(file_list(), 0, 1), L"×");
-  EXPECT_EQ(cell(file_list(), 1, 0), L"cam1.rkv");
+  EXPECT_EQ(cell(file_list(), 1, 0), L"X.RKV");
+  EXPECT_EQ(cell(file_list(), 2, 0), L"cam1.rkv");
   EXPECT_EQ(dialog->files().row(0).directory, L"D:\\a\\");
+  EXPECT_EQ(dialog->files().row(1).directory, L"E:\\b\\");
+}
+
+// The shell's DROPFILES header (shlobj.h, whose packing pragmas must not reach the dialog's
+// header in this file).
+struct DropFilesHeader {
+  DWORD pFiles;
+  POINT pt;
+  BOOL fNC;
+  BOOL fWide;
+};
+
+// A drop of files and folders as the shell makes it: a DROPFILES block with wide names.
+HGLOBAL drop_of(const std::vector<std::wstring>& paths) {
+  std::wstring names;
+  for (const auto& path : paths) names += path + L'\0';
+  names += L'\0';
+  const SIZE_T size = sizeof(DropFilesHeader) + names.size() * sizeof(wchar_t);
+  HGLOBAL block = GlobalAlloc(GHND, size);
+  auto* drop = static_cast<DropFilesHeader*>(GlobalLock(block));
+  drop->pFiles = sizeof(DropFilesHeader);
+  drop->fWide = TRUE;
+  std::memcpy(reinterpret_cast<char*>(drop) + sizeof(DropFilesHeader), names.data(), names.size() * sizeof(wchar_t));
+  GlobalUnlock(block);
+  return block;
+}
+
+// An export as a person hands it to the window: on its command line, then dropped onto it. A
+// folder is walked for recordings; other files in it stay out.
+TEST_F(DialogTest, ListsRecordingsFromTheCommandLineAndFromDrops) {
+  testsupport::TempDir folder;
+  for (const char* name : {"ch01/0001.rkv", "ch01/0002.RKV", "ch02/0001.rkv", "ch02/notes.txt", "loose.rkv"}) {
+    std::filesystem::create_directories((folder / name).parent_path());
+    jobtest::write_recording(folder / name, false);
+  }
+  const auto text = [&](const char* relative) { return platform::wide_from_path((folder / relative).make_preferred()); };
+  dialog->list_at_start({L"--", text("ch01")});
+  ASSERT_EQ(row_count(), 2);
+  EXPECT_EQ(cell(file_list(), 0, 0), L"0001.rkv");
+  EXPECT_EQ(cell(file_list(), 1, 0), L"0002.RKV");
+
+  SendMessageW(window, WM_DROPFILES, reinterpret_cast<WPARAM>(drop_of({text("ch02"), text("loose.rkv"), text("ch01/0001.rkv")})), 0);
+  ASSERT_EQ(row_count(), 4);  // ch01\0001.rkv was there already
+  EXPECT_EQ(cell(file_list(), 2, 0), L"0001.rkv");
+  EXPECT_EQ(dialog->files().row(2).directory, text("ch02") + L"\\");
+  EXPECT_EQ(cell(file_list(), 3, 0), L"loose.rkv");
+}
+
+// How many recordings are converted at once is remembered like the H.265 choice.
+TEST_F(DialogTest, JobsSettingIsRememberedAndFollowsTheButtons) {
+  SetDlgItemTextW(window, 1012, L"3");
+  pump_messages();
+  EXPECT_EQ(dialog->jobs(), 3);
+  dialog->set_buttons_enabled(false);
+  EXPECT_FALSE(IsWindowEnabled(item(1012)));
+  dialog->set_buttons_enabled(true);
+  dialog.reset();
+  dialog = std::make_unique<ReelwrightDialog>(tools());
+  window = dialog->create_modeless(GetModuleHandleW(nullptr));
+  ASSERT_NE(window, nullptr);
+  pump_messages();
+  EXPECT_EQ(window_text(item(1012)), L"3");
+  SetDlgItemTextW(window, 1012, L"1");  // as it was for the other tests
+  pump_messages();
+  EXPECT_EQ(dialog->jobs(), 1);
 }
 
 TEST_F(DialogTest, PostedProgressUpdatesTheMatchingRowOnly) {
@@ -252,7 +331,7 @@ TEST_F(DialogTest, PostedProgressUpdatesTheMatchingRowOnly) {
   post_text_message(window, 2026, L"cam1.part2", &dots);
   pump_messages();
   EXPECT_EQ(cell(file_list(), 0, 1), L"×");
-  EXPECT_EQ(cell(file_list(), 1, 1), L"45");
+  EXPECT_EQ(cell(file_list(), 1, 1), L"45%");  // a progress value shows as a percentage
   EXPECT_EQ(cell(file_list(), 2, 1), L"．．");
 }
 

@@ -26,7 +26,7 @@ TEST_F(DialogTest, JobThreadPostsReachTheWindowInOrder) {
   });
   job.join();
   pump_messages();
-  EXPECT_EQ(cell(file_list(), 0, 1), L"45");
+  EXPECT_EQ(cell(file_list(), 0, 1), L"45%");  // a progress value shows as a percentage
   EXPECT_EQ(cell(file_list(), 1, 1), L"√");
   EXPECT_EQ(log_line(log_list(), 0), L"second");
   EXPECT_EQ(log_line(log_list(), 1), L"first");
