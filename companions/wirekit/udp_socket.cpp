@@ -243,6 +243,34 @@ class socket_state_t : public std::enable_shared_from_this<socket_state_t> {
     return true;
   }
 
+  bool open_exclusive(const char* local, std::uint16_t port) {
+    boost::system::error_code error;
+    asio::ip::address_v4 address;
+    if (!names_any_address(local)) {
+      address = asio::ip::make_address_v4(local, error);
+      if (error) return false;
+    }
+    std::lock_guard<std::mutex> hold(lock_);
+    close_locked();
+    socket_.open(udp::v4(), error);
+    if (error) return false;
+#ifdef _WIN32
+    // Without it Windows lets a later socket that asks for address reuse take the port over.
+    const BOOL on = TRUE;
+    ::setsockopt(socket_.native_handle(), SOL_SOCKET, SO_EXCLUSIVEADDRUSE,
+                 reinterpret_cast<const char*>(&on), sizeof on);
+#endif
+    boost::system::error_code ignored;
+    socket_.set_option(asio::socket_base::receive_buffer_size(WIREKIT_RECEIVE_BUFFER_BYTES),
+                       ignored);
+    socket_.bind(udp::endpoint(address, port), error);
+    if (error) {
+      close_locked();
+      return false;
+    }
+    return true;
+  }
+
   bool set_receive_buffer(std::int32_t bytes) {
     std::lock_guard<std::mutex> hold(lock_);
     if (!socket_.is_open() || bytes <= 0) return false;
@@ -580,6 +608,10 @@ void receive_from(void* s, void* buffer, std::int32_t capacity, callback_m* done
   });
 }
 
+std::uint8_t open_exclusive(void* s, const char* local, std::uint16_t port) {
+  return guarded<std::uint8_t>(0, [&] { return state_of(s).open_exclusive(local, port) ? 1 : 0; });
+}
+
 void shutdown(void* s) {
   guarded(0, [&] {
     state_of(s).shutdown();
@@ -604,6 +636,7 @@ socket_tables_t tables;
   tables.control.slots[WIREKIT_ATTACH_STRAND] = u::attach_strand.fill(&attach_strand);
   tables.control.slots[WIREKIT_SHUTDOWN] = u::shutdown.fill(&shutdown);
   tables.control.slots[WIREKIT_RECEIVE_FROM] = u::receive_from.fill(&receive_from);
+  tables.control.slots[WIREKIT_OPEN_EXCLUSIVE] = u::open_exclusive.fill(&open_exclusive);
   nexa::register_type<udp_socket_t>(
       tables.type, WIREKIT_UDP_SOCKET_UID,
       {u::send_to.fill(&send_to), u::receive.fill(&receive),

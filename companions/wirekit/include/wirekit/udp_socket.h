@@ -73,7 +73,12 @@ enum wirekit_control_slot {
    * sender_ipv4, int32_t sender_port), the address in host byte order (0 and 0 for a failure).
    * For a client that must accept datagrams from one peer only. */
   WIREKIT_RECEIVE_FROM = 4,
-  WIREKIT_CONTROL_SLOT_COUNT = 5
+  /* uint8_t open_exclusive(s, const char* local, uint16_t port): bound to that address and
+   * port without sharing it: fails while any other socket of the machine holds the port there,
+   * whatever options that socket set. Port 0 takes a port the system picks. For a role that
+   * only one process may hold at a time. */
+  WIREKIT_OPEN_EXCLUSIVE = 5,
+  WIREKIT_CONTROL_SLOT_COUNT = 6
 };
 
 #ifdef __cplusplus
@@ -105,5 +110,7 @@ inline constexpr slot_t<WIREKIT_ATTACH_STRAND, void(void*, void*)> attach_strand
 inline constexpr slot_t<WIREKIT_SHUTDOWN, void(void*)> shutdown{};
 inline constexpr slot_t<WIREKIT_RECEIVE_FROM, void(void*, void*, int32_t, callback_m*)>
     receive_from{};
+inline constexpr slot_t<WIREKIT_OPEN_EXCLUSIVE, uint8_t(void*, const char*, uint16_t)>
+    open_exclusive{};
 }  // namespace wirekit::udp
 #endif

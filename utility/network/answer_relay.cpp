@@ -1,0 +1,172 @@
+#include "utility/network/answer_relay.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace utility {
+
+using namespace answer_relay;
+
+namespace {
+
+// A receive that keeps failing (the system reports errors of earlier sends on some platforms)
+// is given up rather than tried again without end.
+constexpr int kMostFailuresInARow = 64;
+
+}  // namespace
+
+answer_relay_t::answer_relay_t(void* strand, std::string adapter, deliver_f deliver)
+    : strand_(strand), adapter_(std::move(adapter)), deliver_(std::move(deliver)) {
+  // The callbacks hold the relay by a plain pointer: close resets them before the relay goes.
+  member_done_ = received_t::bind_on(
+      strand_, [relay = this](std::int32_t error, std::int32_t bytes, std::uint32_t sender,
+                              std::int32_t port) { relay->member_received(error, bytes, sender, port); });
+  hub_done_ = received_t::bind_on(
+      strand_, [relay = this](std::int32_t error, std::int32_t bytes, std::uint32_t sender,
+                              std::int32_t port) { relay->hub_received(error, bytes, sender, port); });
+  tick_ = nexa::callback_t<void()>::bind_on(strand_, [relay = this] { relay->refresh(); });
+  member_ = udp_socket_t::create();
+  if (!member_) return;
+  member_.attach_strand(strand_);
+  if (!member_.open_exclusive(kHubHost, 0)) {
+    member_.close_and_release();
+    return;
+  }
+  member_port_ = member_.local_port();
+  member_.receive_from(member_buffer_.data(), static_cast<std::int32_t>(member_buffer_.size()),
+                       member_done_.get());
+  timer_ = nexa::timer_holder_t::create();
+}
+
+answer_relay_t::~answer_relay_t() { close(); }
+
+void answer_relay_t::refresh() {
+  if (closed_ || !member_) return;
+  take_hub();
+  drop_silent_members();
+  member_.send_to(kHubHost, kHubPort, encode_join(adapter_));
+  if (timer_) timer_.wait(kRefreshMilliseconds, tick_.get());
+}
+
+void answer_relay_t::take_hub() {
+  if (hub_) return;
+  udp_socket_t hub = udp_socket_t::create();
+  if (!hub) return;
+  hub.attach_strand(strand_);
+  // Fails while another search of the machine holds the hub.
+  if (!hub.open_exclusive(kHubHost, kHubPort)) {
+    hub.close_and_release();
+    return;
+  }
+  hub_ = std::move(hub);
+  hub_failures_ = 0;
+  members_.clear();
+  hub_.receive_from(hub_buffer_.data(), static_cast<std::int32_t>(hub_buffer_.size()),
+                    hub_done_.get());
+}
+
+void answer_relay_t::pass_on(const char* data, std::int32_t bytes, const char* sender) {
+  if (closed_ || !member_ || !data || bytes <= 0 || !sender) return;
+  const std::string datagram = encode_forward(
+      adapter_, sender, std::string_view(data, static_cast<std::size_t>(bytes)));
+  // The hub's own answers go to the other members straight away (no loopback round).
+  if (hub_) {
+    hub_handle(datagram.data(), datagram.size(), member_port_);
+    return;
+  }
+  member_.send_to(kHubHost, kHubPort, datagram);
+}
+
+void answer_relay_t::member_received(std::int32_t error, std::int32_t bytes, std::uint32_t sender,
+                                     std::int32_t port) {
+  if (closed_ || !member_) return;
+  if (error != 0) {
+    if (++member_failures_ > kMostFailuresInARow) return;
+  } else {
+    member_failures_ = 0;
+    // Only the hub passes answers on.
+    if (sender == kHubAddress && port == kHubPort) {
+      const auto message = decode(member_buffer_.data(), static_cast<std::size_t>(bytes));
+      if (message && message->kind == kind_t::forward && message->adapter == adapter_) {
+        const std::string from(message->sender);
+        deliver_(message->answer.data(), static_cast<std::int32_t>(message->answer.size()),
+                 from.c_str());
+      }
+    }
+  }
+  member_.receive_from(member_buffer_.data(), static_cast<std::int32_t>(member_buffer_.size()),
+                       member_done_.get());
+}
+
+void answer_relay_t::hub_received(std::int32_t error, std::int32_t bytes, std::uint32_t sender,
+                                  std::int32_t port) {
+  if (closed_ || !hub_) return;
+  if (error != 0) {
+    if (++hub_failures_ > kMostFailuresInARow) return;
+  } else {
+    hub_failures_ = 0;
+    // The hub is bound to loopback; a member is a search on this machine.
+    if (sender == kHubAddress && port > 0 && port <= 0xFFFF) {
+      hub_handle(hub_buffer_.data(), static_cast<std::size_t>(bytes),
+                 static_cast<std::uint16_t>(port));
+    }
+  }
+  hub_.receive_from(hub_buffer_.data(), static_cast<std::int32_t>(hub_buffer_.size()),
+                    hub_done_.get());
+}
+
+void answer_relay_t::hub_handle(const char* data, std::size_t size, std::uint16_t port) {
+  const auto message = decode(data, size);
+  if (!message) return;
+  const auto same = [&](const member_t& m) { return m.port == port; };
+  switch (message->kind) {
+    case kind_t::join: {
+      const auto now = std::chrono::steady_clock::now();
+      const auto found = std::find_if(members_.begin(), members_.end(), same);
+      if (found != members_.end()) {
+        found->adapter = std::string(message->adapter);
+        found->seen = now;
+      } else {
+        members_.push_back({std::string(message->adapter), port, now});
+      }
+      break;
+    }
+    case kind_t::leave:
+      members_.erase(std::remove_if(members_.begin(), members_.end(), same), members_.end());
+      break;
+    case kind_t::forward: {
+      const std::string_view datagram(data, size);
+      for (const member_t& m : members_) {
+        if (m.port == port || m.adapter != message->adapter) continue;
+        hub_.send_to(kHubHost, m.port, std::string(datagram));
+      }
+      break;
+    }
+  }
+}
+
+void answer_relay_t::drop_silent_members() {
+  const auto oldest =
+      std::chrono::steady_clock::now() - std::chrono::milliseconds(kMemberLifetimeMilliseconds);
+  members_.erase(std::remove_if(members_.begin(), members_.end(),
+                                [&](const member_t& m) { return m.seen < oldest; }),
+                 members_.end());
+}
+
+void answer_relay_t::close() {
+  if (closed_) return;
+  closed_ = true;
+  for (auto* callback : {&member_done_, &hub_done_}) {
+    if (*callback) callback_reset(callback->get());
+  }
+  if (tick_) callback_reset(tick_.get());
+  if (timer_) {
+    timer_.cancel();
+    timer_.reset();
+  }
+  if (member_ && !hub_) member_.send_to(kHubHost, kHubPort, encode_leave(adapter_));
+  member_.close_and_release();
+  hub_.close_and_release();
+}
+
+}  // namespace utility

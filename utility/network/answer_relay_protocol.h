@@ -1,0 +1,50 @@
+#pragma once
+// Sharing the devices' answers among the searches of one machine, over loopback only.
+//
+// Devices answer a broadcast search to the searcher's address on the fixed port, where every
+// search of the machine has its socket; the system hands each such datagram to one of those
+// sockets only. So whichever search gets an answer passes it to the relay hub, the one search
+// of the machine that holds the hub port on 127.0.0.1, and the hub hands it on to every other
+// search that has joined it for the same adapter address. Whoever finds the hub port free takes
+// it over. Nothing of this reaches the devices.
+//
+// A relay datagram: the tag, a kind letter, the adapter address, the sender address (or "-"),
+// each followed by one space except the last field, which ends with a line end; then, for a
+// forwarded answer, the answer's bytes as they arrived.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace utility::answer_relay {
+
+inline constexpr const char* kHubHost = "127.0.0.1";
+inline constexpr std::uint32_t kHubAddress = 0x7F000001;  // 127.0.0.1 in host order
+inline constexpr std::uint16_t kHubPort = 21009;
+// How often a search joins the hub again (and takes it over when free).
+inline constexpr std::int32_t kRefreshMilliseconds = 1000;
+// A search not heard from for this long has gone without saying so.
+inline constexpr std::int32_t kMemberLifetimeMilliseconds = 3500;
+// The largest answer passed on: what a search reads of a datagram.
+inline constexpr std::size_t kLongestAnswer = 8192;
+// Room for the answer and its head.
+inline constexpr std::size_t kLongestRelayDatagram = kLongestAnswer + 128;
+
+enum class kind_t : char { join = 'J', leave = 'L', forward = 'F' };
+
+struct relay_message_t {
+  kind_t kind;
+  std::string_view adapter;
+  std::string_view sender;   // forward only
+  std::string_view answer;   // forward only
+};
+
+std::string encode_join(std::string_view adapter);
+std::string encode_leave(std::string_view adapter);
+std::string encode_forward(std::string_view adapter, std::string_view sender,
+                           std::string_view answer);
+// Nothing for bytes that are not a relay datagram; the views point into data.
+std::optional<relay_message_t> decode(const char* data, std::size_t size);
+
+}  // namespace utility::answer_relay
