@@ -358,6 +358,29 @@ TEST_F(WirekitTest, LocalhostTakesThePortWhenFreeElseAPortOfItsOwn) {
   EXPECT_EQ(taker.port(), free_port);
 }
 
+// A port bound exclusively is held by one socket only, whether the others ask for it
+// exclusively or with address reuse (as the search servers bind their ports); once it is given
+// up, the next one takes it.
+TEST_F(WirekitTest, AnExclusivePortHasOneHolder) {
+  Socket holder;
+  ASSERT_EQ(holder.control(wirekit::udp::open_exclusive, "127.0.0.1", std::uint16_t{0}), 1);
+  const std::uint16_t port = holder.port();
+  ASSERT_NE(port, 0);
+  Socket exclusive;
+  EXPECT_EQ(exclusive.control(wirekit::udp::open_exclusive, "127.0.0.1", port), 0);
+  Socket sharing;
+  EXPECT_EQ(sharing.call(wirekit::udp::open_broadcast, "127.0.0.1", port), 0);
+  holder.call(wirekit::udp::close_socket);
+  EXPECT_EQ(exclusive.control(wirekit::udp::open_exclusive, "127.0.0.1", port), 1);
+  EXPECT_EQ(exclusive.port(), port);
+
+  // Nor does a socket that shares its port let an exclusive one in beside it.
+  Socket shared;
+  ASSERT_EQ(shared.call(wirekit::udp::open_broadcast, "127.0.0.1", std::uint16_t{0}), 1);
+  Socket late;
+  EXPECT_EQ(late.control(wirekit::udp::open_exclusive, "127.0.0.1", shared.port()), 0);
+}
+
 TEST_F(WirekitTest, BadArgumentsFailWithoutHarm) {
   Socket s;
   EXPECT_EQ(s.call(wirekit::udp::open_broadcast, "300.1.2.3", std::uint16_t{0}), 0);
