@@ -67,6 +67,10 @@ struct io_runner_stop_t {
 } io_runner_stop;
 #endif
 
+// The threads asked of nexa's shared pool once a socket runs its events on a strand of its own
+// (the pool's most).
+constexpr std::int32_t kPoolThreads = 2;
+
 // How long a close waits for the sends the socket still holds.
 constexpr std::chrono::seconds kSendLinger{1};
 
@@ -118,18 +122,31 @@ class socket_state_t : public std::enable_shared_from_this<socket_state_t> {
     });
   }
 
+  // Without an attached strand the socket's own one runs them: the I/O thread serves every
+  // socket of the process, so no client code may run (and hold the others up) on it.
   template <class F>
   void run_on_strand(F&& work) {
     strand_holder_t strand;
     {
       std::lock_guard<std::mutex> hold(lock_);
-      strand = strand_;  // kept alive while the work is handed over
+      strand = strand_ ? strand_ : own_strand_;  // kept alive while the work is handed over
     }
     if (strand) {
       nexa::post_to_strand(strand.get(), std::forward<F>(work));
     } else {
+      // Shut down (the work calls nobody) or the strand type is missing.
       work();
     }
+  }
+
+  // Made on the client's thread when it queues an operation without a strand attached: on the
+  // I/O thread it could meet the pool being torn down at exit.
+  void ensure_own_strand_locked() {
+    if (strand_ || own_strand_ || shut_down_) return;
+    own_strand_ = strand_holder_t::create();
+    // A client may block its callback until another of its callbacks (a timer's) has run:
+    // with one pool thread taken by it, the other runs the rest.
+    if (own_strand_) strand_holder_t::set_threads_count(kPoolThreads);
   }
 
  public:
@@ -149,6 +166,7 @@ class socket_state_t : public std::enable_shared_from_this<socket_state_t> {
     }
     std::lock_guard<std::mutex> hold(lock_);
     if (shut_down_) return;
+    ensure_own_strand_locked();
     boost::system::error_code error;
     if (!socket_.is_open()) socket_.open(udp::v4(), error);
     if (!error && !resolved) error = asio::error::host_not_found;
@@ -176,6 +194,7 @@ class socket_state_t : public std::enable_shared_from_this<socket_state_t> {
     auto callback = nexa::callback_t<void()>::retained(done);
     std::lock_guard<std::mutex> hold(lock_);
     if (shut_down_) return;
+    ensure_own_strand_locked();
     if (!socket_.is_open() || !buffer || capacity <= 0) {
       if (callback) {
         const auto error = !socket_.is_open() ? asio::error::bad_descriptor
@@ -316,12 +335,16 @@ class socket_state_t : public std::enable_shared_from_this<socket_state_t> {
     std::lock_guard<std::mutex> hold(lock_);
     if (shut_down_) return;
     std::swap(strand_, held);
+    if (!strand_ && (outstanding_receives_ > 0 || outstanding_sends_ > 0)) {
+      ensure_own_strand_locked();
+    }
   }
 
   void shutdown() {
     nexa::callback_t<void()> sent;
     nexa::callback_t<void()> received;
     strand_holder_t strand;
+    strand_holder_t own_strand;
     {
       std::unique_lock<std::mutex> hold(lock_);
       shut_down_ = true;
@@ -330,6 +353,7 @@ class socket_state_t : public std::enable_shared_from_this<socket_state_t> {
       std::swap(sent, sent_handler_);
       std::swap(received, received_handler_);
       std::swap(strand, strand_);
+      std::swap(own_strand, own_strand_);
       // A callback already being called may still use what its owner frees after this call
       // returns: wait for it, unless this call comes from inside it.
       const std::thread::id self_thread = std::this_thread::get_id();
@@ -493,6 +517,7 @@ class socket_state_t : public std::enable_shared_from_this<socket_state_t> {
   std::mutex lock_;
   udp::socket socket_;
   strand_holder_t strand_;
+  strand_holder_t own_strand_;  // made when an event comes and no strand is attached
   nexa::callback_t<void()> sent_handler_;
   nexa::callback_t<void()> received_handler_;
   std::int32_t outstanding_receives_ = 0;
@@ -506,6 +531,7 @@ class socket_state_t : public std::enable_shared_from_this<socket_state_t> {
     sent_handler_.reset();
     received_handler_.reset();
     strand_.reset();
+    own_strand_.reset();
   }
 };
 

@@ -4,10 +4,12 @@
  * Tables: the self table, the base-object table, then the socket control table (uid
  * WIREKIT_CONTROL_UID) directly after it. Every slot takes the socket object first.
  *
- * Events: the socket I/O runs on a thread of the library; completions are handed to the strand
- * given to attach_strand (on nexa's shared pool) when there is one, else run on that thread, and
- * reach the callbacks by nexa's invoke rule (a callback that carries a strand is run on it). After shutdown, or once the last reference is released, no callback
- * of the socket is called any more.
+ * Events: the socket I/O runs on a thread of the library that serves every socket; no callback
+ * runs there. Completions are handed to the strand given to attach_strand (on nexa's shared
+ * pool) when there is one, else to a strand of the socket's own, one at a time in the order
+ * they completed, and reach the callbacks by nexa's invoke rule (a callback that carries a
+ * strand is run on it). After shutdown, or once the last reference is released, no callback of
+ * the socket is called any more.
  *
  * Host texts: a dotted IPv4 address, "localhost", or a name the system resolves. As the local
  * address of a bind, an empty or null text, "0.0.0.0" and "localhost" mean every local address.
