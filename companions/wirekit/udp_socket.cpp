@@ -207,6 +207,24 @@ class socket_state_t : public std::enable_shared_from_this<socket_state_t> {
     }
     ++outstanding_receives_;
     auto sender = std::make_shared<udp::endpoint>();
+    // Called on the strand that runs the completions (a client queuing its next receive from
+    // the handler of the last one) while a datagram is waiting already, as in a burst of
+    // answers: read it now and hand the completion to the strand, instead of a round through
+    // the I/O thread for every datagram.
+    if (outstanding_receives_ == 1) {
+      const strand_holder_t& strand = strand_ ? strand_ : own_strand_;
+      if (strand && strand_running_in_this_thread(strand.get())) {
+        boost::system::error_code error;
+        const std::size_t bytes = read_waiting_locked(buffer, capacity, *sender, error);
+        if (error != asio::error::would_block) {
+          nexa::post_to_strand(strand.get(), [self = shared_from_this(), callback, sender, error,
+                                              bytes, with_sender]() {
+            self->finish_receive(callback.get(), sender.get(), error, bytes, with_sender);
+          });
+          return;
+        }
+      }
+    }
     socket_.async_receive_from(
         asio::buffer(buffer, static_cast<std::size_t>(capacity)), *sender,
         bound([self = shared_from_this(), callback, sender, with_sender](
@@ -410,6 +428,20 @@ class socket_state_t : public std::enable_shared_from_this<socket_state_t> {
       if (candidate == 0) break;
     }
     return false;
+  }
+
+  // A datagram already waiting in the socket, without blocking: would_block when there is none.
+  std::size_t read_waiting_locked(void* buffer, std::int32_t capacity, udp::endpoint& sender,
+                                  boost::system::error_code& error) {
+    if (!socket_.non_blocking()) {
+      socket_.non_blocking(true, error);
+      if (error) {
+        error = asio::error::would_block;  // then the queued receive reads it
+        return 0;
+      }
+    }
+    return socket_.receive_from(asio::buffer(buffer, static_cast<std::size_t>(capacity)), sender,
+                                0, error);
   }
 
   // Closing cancels the sends still queued in the socket: one that waited behind another (the
