@@ -65,16 +65,53 @@ void answer_relay_t::take_hub() {
                     hub_done_.get());
 }
 
-void answer_relay_t::pass_on(const char* data, std::int32_t bytes, const char* sender) {
-  if (closed_ || !member_ || !data || bytes <= 0 || !sender) return;
-  const std::string datagram = encode_forward(
-      adapter_, sender, std::string_view(data, static_cast<std::size_t>(bytes)));
-  // The hub's own answers go to the other members straight away (no loopback round).
+void answer_relay_t::send_to_hub(const std::string& datagram) {
+  // The hub's own members' datagrams are handled straight away (no loopback round).
   if (hub_) {
     hub_handle(datagram.data(), datagram.size(), member_port_);
-    return;
+  } else {
+    member_.send_to(kHubHost, kHubPort, datagram);
   }
-  member_.send_to(kHubHost, kHubPort, datagram);
+}
+
+void answer_relay_t::pass_on(const char* data, std::int32_t bytes, const char* sender) {
+  if (closed_ || !member_ || !data || bytes <= 0 || !sender) return;
+  const std::string_view answer(data, static_cast<std::size_t>(bytes));
+  forget_old();
+  note_delivered(sender, answer, false);
+  direct_.push_back({std::chrono::steady_clock::now(), sender, std::string(answer)});
+  if (direct_.size() > kMostRememberedAnswers) direct_.pop_front();
+  send_to_hub(encode_forward(adapter_, sender, answer));
+}
+
+bool answer_relay_t::note_delivered(std::string_view sender, std::string_view answer,
+                                    bool only_if_new) {
+  std::string keyed(sender);
+  keyed.push_back('\n');
+  keyed.append(answer);
+  const std::size_t key = std::hash<std::string>{}(keyed);
+  if (only_if_new) {
+    for (const delivered_t& d : delivered_) {
+      if (d.key == key) return false;
+    }
+  }
+  delivered_.push_back({std::chrono::steady_clock::now(), key});
+  if (delivered_.size() > kMostRememberedAnswers) delivered_.pop_front();
+  return true;
+}
+
+void answer_relay_t::forget_old() {
+  const auto oldest =
+      std::chrono::steady_clock::now() - std::chrono::milliseconds(kRepeatWindowMilliseconds);
+  while (!direct_.empty() && direct_.front().when < oldest) direct_.pop_front();
+  while (!delivered_.empty() && delivered_.front().when < oldest) delivered_.pop_front();
+}
+
+void answer_relay_t::repeat_recent() {
+  forget_old();
+  for (const direct_t& d : direct_) {
+    send_to_hub(encode_answer(kind_t::repeat, adapter_, d.sender, d.answer));
+  }
 }
 
 void answer_relay_t::member_received(std::int32_t error, std::int32_t bytes, std::uint32_t sender,
@@ -84,16 +121,24 @@ void answer_relay_t::member_received(std::int32_t error, std::int32_t bytes, std
     if (++member_failures_ > kMostFailuresInARow) return;
   } else {
     member_failures_ = 0;
-    // Only the hub passes answers on.
+    // Only the hub speaks to members.
     if (sender == kHubAddress && port == kHubPort) {
       const auto message = decode(member_buffer_.data(), static_cast<std::size_t>(bytes));
-      if (message && message->kind == kind_t::forward && message->adapter == adapter_) {
-        const std::string from(message->sender);
-        deliver_(message->answer.data(), static_cast<std::int32_t>(message->answer.size()),
-                 from.c_str());
+      if (message && message->adapter == adapter_) {
+        if (message->kind == kind_t::ask_repeat) {
+          repeat_recent();
+        } else if (message->kind == kind_t::forward || message->kind == kind_t::repeat) {
+          forget_old();
+          if (note_delivered(message->sender, message->answer, message->kind == kind_t::repeat)) {
+            const std::string from(message->sender);
+            deliver_(message->answer.data(), static_cast<std::int32_t>(message->answer.size()),
+                     from.c_str());
+          }
+        }
       }
     }
   }
+  if (closed_ || !member_) return;  // the delivery may have closed the search
   member_.receive_from(member_buffer_.data(), static_cast<std::int32_t>(member_buffer_.size()),
                        member_done_.get());
 }
@@ -123,18 +168,27 @@ void answer_relay_t::hub_handle(const char* data, std::size_t size, std::uint16_
     case kind_t::join: {
       const auto now = std::chrono::steady_clock::now();
       const auto found = std::find_if(members_.begin(), members_.end(), same);
-      if (found != members_.end()) {
-        found->adapter = std::string(message->adapter);
+      if (found != members_.end() && found->adapter == message->adapter) {
         found->seen = now;
-      } else {
-        members_.push_back({std::string(message->adapter), port, now});
+        break;
+      }
+      if (found != members_.end()) members_.erase(found);
+      members_.push_back({std::string(message->adapter), port, now});
+      // A new member may have missed answers (passed on to a hub that was going, or before it
+      // joined): every member of the adapter passes its recent ones on again.
+      const std::string ask = encode_ask_repeat(message->adapter);
+      for (const member_t& m : members_) {
+        if (m.adapter == message->adapter) hub_.send_to(kHubHost, m.port, ask);
       }
       break;
     }
+    case kind_t::ask_repeat:
+      break;  // the hub's own word
     case kind_t::leave:
       members_.erase(std::remove_if(members_.begin(), members_.end(), same), members_.end());
       break;
-    case kind_t::forward: {
+    case kind_t::forward:
+    case kind_t::repeat: {
       const std::string_view datagram(data, size);
       for (const member_t& m : members_) {
         if (m.port == port || m.adapter != message->adapter) continue;

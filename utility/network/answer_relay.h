@@ -6,6 +6,7 @@
 #include <array>
 #include <chrono>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -45,7 +46,23 @@ class answer_relay_t {
     std::chrono::steady_clock::time_point seen;
   };
 
+  // An answer this search's own socket received, kept to be passed on again when asked.
+  struct direct_t {
+    std::chrono::steady_clock::time_point when;
+    std::string sender;
+    std::string answer;
+  };
+  struct delivered_t {
+    std::chrono::steady_clock::time_point when;
+    std::size_t key;
+  };
+
   void take_hub();
+  void send_to_hub(const std::string& datagram);
+  // Notes a delivered answer; false when the same one was delivered within the window.
+  bool note_delivered(std::string_view sender, std::string_view answer, bool only_if_new);
+  void repeat_recent();
+  void forget_old();
   void member_received(std::int32_t error, std::int32_t bytes, std::uint32_t sender,
                        std::int32_t port);
   void hub_received(std::int32_t error, std::int32_t bytes, std::uint32_t sender,
@@ -70,6 +87,8 @@ class answer_relay_t {
   std::array<char, answer_relay::kLongestRelayDatagram> hub_buffer_{};
   int hub_failures_ = 0;
   std::vector<member_t> members_;
+  std::deque<direct_t> direct_;
+  std::deque<delivered_t> delivered_;
 
   nexa::timer_holder_t timer_;
   nexa::callback_t<void()> tick_;

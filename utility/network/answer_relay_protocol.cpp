@@ -36,6 +36,15 @@ std::string encode_join(std::string_view adapter) { return encode(kind_t::join, 
 
 std::string encode_leave(std::string_view adapter) { return encode(kind_t::leave, adapter, {}, {}); }
 
+std::string encode_ask_repeat(std::string_view adapter) {
+  return encode(kind_t::ask_repeat, adapter, {}, {});
+}
+
+std::string encode_answer(kind_t kind, std::string_view adapter, std::string_view sender,
+                          std::string_view answer) {
+  return encode(kind == kind_t::repeat ? kind_t::repeat : kind_t::forward, adapter, sender, answer);
+}
+
 std::string encode_forward(std::string_view adapter, std::string_view sender,
                            std::string_view answer) {
   return encode(kind_t::forward, adapter, sender, answer);
@@ -48,12 +57,15 @@ std::optional<relay_message_t> decode(const char* data, std::size_t size) {
   rest.remove_prefix(kTag.size());
   if (rest[0] != ' ' || rest[2] != ' ') return std::nullopt;
   const char letter = rest[1];
-  if (letter != 'J' && letter != 'L' && letter != 'F') return std::nullopt;
+  if (letter != 'J' && letter != 'L' && letter != 'F' && letter != 'R' && letter != 'Q') {
+    return std::nullopt;
+  }
   rest.remove_prefix(3);
   relay_message_t message{static_cast<kind_t>(letter), {}, {}, {}};
   if (!take_field(rest, ' ', message.adapter)) return std::nullopt;
   if (!take_field(rest, '\n', message.sender)) return std::nullopt;
-  if (message.kind != kind_t::forward) {
+  const bool carries_answer = message.kind == kind_t::forward || message.kind == kind_t::repeat;
+  if (!carries_answer) {
     if (!rest.empty()) return std::nullopt;
     message.sender = {};
     return message;

@@ -8,6 +8,11 @@
 // search that has joined it for the same adapter address. Whoever finds the hub port free takes
 // it over. Nothing of this reaches the devices.
 //
+// The hub keeps no answers: a search that joins it (a new one, or every one after the hub
+// changed hands, when answers passed on to a hub that was going may have been lost) makes it
+// ask all members to pass on again what reached their own sockets lately; a member drops such
+// a repeat when it has delivered the same answer from the same sender lately.
+//
 // A relay datagram: the tag, a kind letter, the adapter address, the sender address (or "-"),
 // each followed by one space except the last field, which ends with a line end; then, for a
 // forwarded answer, the answer's bytes as they arrived.
@@ -26,22 +31,30 @@ inline constexpr std::uint16_t kHubPort = 21009;
 inline constexpr std::int32_t kRefreshMilliseconds = 1000;
 // A search not heard from for this long has gone without saying so.
 inline constexpr std::int32_t kMemberLifetimeMilliseconds = 3500;
+// How far back a member passes its answers on again, and remembers what it delivered.
+inline constexpr std::int32_t kRepeatWindowMilliseconds = 3000;
+inline constexpr std::size_t kMostRememberedAnswers = 512;
 // The largest answer passed on: what a search reads of a datagram.
 inline constexpr std::size_t kLongestAnswer = 8192;
 // Room for the answer and its head.
 inline constexpr std::size_t kLongestRelayDatagram = kLongestAnswer + 128;
 
-enum class kind_t : char { join = 'J', leave = 'L', forward = 'F' };
+// join, leave and ask-to-repeat carry no sender or answer; forward and repeat do.
+enum class kind_t : char { join = 'J', leave = 'L', forward = 'F', repeat = 'R', ask_repeat = 'Q' };
 
 struct relay_message_t {
   kind_t kind;
   std::string_view adapter;
-  std::string_view sender;   // forward only
-  std::string_view answer;   // forward only
+  std::string_view sender;   // forward and repeat only
+  std::string_view answer;   // forward and repeat only
 };
 
 std::string encode_join(std::string_view adapter);
 std::string encode_leave(std::string_view adapter);
+std::string encode_ask_repeat(std::string_view adapter);
+// kind forward or repeat.
+std::string encode_answer(kind_t kind, std::string_view adapter, std::string_view sender,
+                          std::string_view answer);
 std::string encode_forward(std::string_view adapter, std::string_view sender,
                            std::string_view answer);
 // Nothing for bytes that are not a relay datagram; the views point into data.

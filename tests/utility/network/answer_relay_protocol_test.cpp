@@ -10,23 +10,26 @@ namespace {
 
 namespace relay = utility::answer_relay;
 
-TEST(AnswerRelayProtocol, AForwardedAnswerKeepsItsBytesAndSender) {
+TEST(AnswerRelayProtocol, AForwardedOrRepeatedAnswerKeepsItsBytesAndSender) {
   std::string answer("<Message><SN>1</SN></Message> ");
   answer.push_back('\0');
   answer += "\n\r tail";
-  const std::string datagram = relay::encode_forward("10.77.1.10", "10.77.1.1", answer);
-  const auto read = relay::decode(datagram.data(), datagram.size());
-  ASSERT_TRUE(read);
-  EXPECT_EQ(read->kind, relay::kind_t::forward);
-  EXPECT_EQ(read->adapter, "10.77.1.10");
-  EXPECT_EQ(read->sender, "10.77.1.1");
-  EXPECT_EQ(read->answer, answer);
+  for (const auto kind : {relay::kind_t::forward, relay::kind_t::repeat}) {
+    const std::string datagram = relay::encode_answer(kind, "10.77.1.10", "10.77.1.1", answer);
+    const auto read = relay::decode(datagram.data(), datagram.size());
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->kind, kind);
+    EXPECT_EQ(read->adapter, "10.77.1.10");
+    EXPECT_EQ(read->sender, "10.77.1.1");
+    EXPECT_EQ(read->answer, answer);
+  }
 }
 
-TEST(AnswerRelayProtocol, JoinAndLeaveNameTheAdapter) {
+TEST(AnswerRelayProtocol, JoinLeaveAndAskToRepeatNameTheAdapter) {
   for (const auto& [datagram, kind] :
        {std::pair{relay::encode_join("192.168.1.10"), relay::kind_t::join},
-        std::pair{relay::encode_leave("192.168.1.10"), relay::kind_t::leave}}) {
+        std::pair{relay::encode_leave("192.168.1.10"), relay::kind_t::leave},
+        std::pair{relay::encode_ask_repeat("192.168.1.10"), relay::kind_t::ask_repeat}}) {
     const auto read = relay::decode(datagram.data(), datagram.size());
     ASSERT_TRUE(read) << datagram;
     EXPECT_EQ(read->kind, kind);
@@ -56,6 +59,8 @@ TEST(AnswerRelayProtocol, RefusesWhatIsNoRelayDatagram) {
       "RWRELAY1 J 10.0.\x1b[31m -\n",           // control characters in a field
       join + "extra",                           // a join carries nothing after its head
       "RWRELAY1 F 10.0.0.1 -\nanswer",          // a forward without its sender
+      "RWRELAY1 R 10.0.0.1 -\nanswer",          // a repeat without its sender
+      "RWRELAY1 Q 10.0.0.1 -\nanswer",          // an ask carries nothing after its head
       "RWRELAY1 F 10.0.0.1 " + std::string(60, '9') + "\nanswer",  // a field far too long
       forward.substr(0, 12),
       std::string(relay::kLongestRelayDatagram + 1, 'R'),
