@@ -78,10 +78,18 @@ void answer_relay_t::pass_on(const char* data, std::int32_t bytes, const char* s
   if (closed_ || !member_ || !data || bytes <= 0 || !sender) return;
   const std::string_view answer(data, static_cast<std::size_t>(bytes));
   forget_old();
-  note_delivered(sender, answer, false);
   direct_.push_back({std::chrono::steady_clock::now(), sender, std::string(answer)});
   if (direct_.size() > kMostRememberedAnswers) direct_.pop_front();
+  // The hub alone on its adapter has nobody to pass it to (the usual case: one search).
+  if (hub_ && !has_other_members()) return;
   send_to_hub(encode_forward(adapter_, sender, answer));
+}
+
+bool answer_relay_t::has_other_members() const {
+  for (const member_t& m : members_) {
+    if (m.port != member_port_ && m.adapter == adapter_) return true;
+  }
+  return false;
 }
 
 bool answer_relay_t::note_delivered(std::string_view sender, std::string_view answer,

@@ -58,6 +58,7 @@ class answer_relay_t {
   };
 
   void take_hub();
+  bool has_other_members() const;
   void send_to_hub(const std::string& datagram);
   // Notes a delivered answer; false when the same one was delivered within the window.
   bool note_delivered(std::string_view sender, std::string_view answer, bool only_if_new);
