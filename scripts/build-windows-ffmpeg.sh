@@ -8,8 +8,8 @@
 # LGPL only: no GPL or non-free part is enabled, and the licence texts travel with the build.
 #
 # The result is installed into /usr/local/lib/reelwright/ffmpeg-<triplet>, where CMake looks
-# for it. A stamp there names the source version and this script's own hash: a second run with
-# both unchanged does nothing, so a warm CI run never rebuilds FFmpeg.
+# for it. A stamp there names the source version and the hash of the configuration: a second
+# run with both unchanged does nothing, so a warm CI run never rebuilds FFmpeg.
 set -euo pipefail
 
 arch=${1:?usage: build-windows-ffmpeg.sh x86_64|i686}
@@ -29,20 +29,8 @@ if [ ${#sources[@]} -ne 1 ]; then
 fi
 source_dir=${sources[0]}
 destination=/usr/local/lib/reelwright/ffmpeg-$triplet
-stamp="$(basename "$source_dir") $(sha256sum "$0" | cut -c1-16)"
-if [ -f "$destination/.built" ] && [ "$(cat "$destination/.built")" = "$stamp" ]; then
-  exit 0
-fi
 
-sudo_cmd=()
-if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
-
-scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
-echo "setup: building FFmpeg for $triplet from $(basename "$source_dir") (once; a few minutes)"
-started=$SECONDS
 options=(
-  --prefix="$scratch/install"
   --enable-cross-compile --target-os=mingw32 --arch="$arch" --cross-prefix="$triplet-"
   --cc="$triplet-gcc-posix" --cxx="$triplet-g++-posix"
   --pkg-config=false
@@ -66,14 +54,27 @@ options=(
   "--extra-libs=-Wl,-Bstatic -lwinpthread -Wl,-Bdynamic"
 )
 if [ "$arch" = i686 ]; then
-  # mingw's i686 compiler keeps a 4-byte aligned stack; the SIMD code needs 16.
-  options+=(--extra-cflags=-mincoming-stack-boundary=2)
+  # mingw's i686 compiler keeps a 4-byte aligned stack; the SIMD code needs 16. With its seven
+  # usable registers GCC cannot place some of the inline assembly's operands: that (old MMX)
+  # code is left out, the separate assembly files stay.
+  options+=(--extra-cflags=-mincoming-stack-boundary=2 --disable-inline-asm)
 fi
+stamp="$(basename "$source_dir") $(printf '%s\n' "${options[@]}" | sha256sum | cut -c1-16)"
+if [ -f "$destination/.built" ] && [ "$(cat "$destination/.built")" = "$stamp" ]; then
+  exit 0
+fi
+
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+echo "setup: building FFmpeg for $triplet from $(basename "$source_dir") (once; a few minutes)"
+started=$SECONDS
 (
   cd "$scratch"
   mkdir build
   cd build
-  if ! nice -n 5 "$source_dir/configure" "${options[@]}" >"$scratch/configure.log" 2>&1; then
+  if ! nice -n 5 "$source_dir/configure" --prefix="$scratch/install" "${options[@]}" >"$scratch/configure.log" 2>&1; then
     tail -n 30 "$scratch/configure.log" >&2
     tail -n 30 ffbuild/config.log >&2 || true
     exit 1
@@ -88,7 +89,7 @@ cp "$source_dir/COPYING.LGPLv2.1" "$source_dir/LICENSE.md" "$scratch/install/sha
   echo "FFmpeg $(basename "$source_dir" | sed 's/^ffmpeg-//') (Debian source package), built for $triplet"
   echo "Licence: GNU Lesser General Public License 2.1 or later (no GPL or non-free part enabled)."
   echo "Source: apt-get source ffmpeg=$(basename "$source_dir" | sed 's/^ffmpeg-//'), configured with:"
-  printf '  %s\n' "${options[@]}" | grep -v -- '--prefix='
+  printf '  %s\n' "${options[@]}"
 } >"$scratch/install/share/licenses/FFMPEG-BUILD.txt"
 
 "${sudo_cmd[@]}" mkdir -p "$(dirname "$destination")"

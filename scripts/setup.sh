@@ -18,6 +18,7 @@ packages=(
   # the kernel runs 32-bit programs (scripts/test-all.sh tries it).
   wine wine64 wine32:i386 xvfb xauth
   lintian help2man nsis  # package checks, man pages, the Windows installers
+  python3                # the installer test compares two bitmaps
 )
 
 sudo_cmd=()

@@ -14,6 +14,13 @@ bool CFileWriter::open(const char* path, std::ios::openmode /*mode*/) {
   return file_ != nullptr;
 }
 
+bool CFileWriter::flush() {
+  if (!file_) failed_ = true;
+  if (failed_) return false;
+  if (std::fflush(file_) != 0) failed_ = true;
+  return !failed_;
+}
+
 bool CFileWriter::write(const void* buffer, std::size_t n) {
   if (!file_) failed_ = true;
   if (failed_) return false;

@@ -17,6 +17,9 @@ class CFileWriter {
   bool open(const char* path, std::ios::openmode mode = std::ios::out | std::ios::binary);
   // False once the stream has failed (this write or an earlier one).
   bool write(const void* buffer, std::size_t n);
+  // Hands what the stream's buffer holds to the system, so that it survives the end of the
+  // process (not a power cut). False once the stream has failed.
+  bool flush();
   // The current position, or -1.
   std::int64_t tell();
   // origin 0 = beginning, 1 = current position, 2 = end. Always true, as for CFileReader.

@@ -1,6 +1,7 @@
 // write_frame of 1 GiB of frames of 4 to 64 KiB against fwrite of the same payload bytes, one
 // call per frame, into a file in the same folder. Both runs alternate several times; the
-// medians are compared. Goal: the recorder keeps at least 0.8x the throughput of fwrite.
+// medians are compared. Goal: the recorder keeps at least 0.8x the throughput of fwrite, with
+// its hand-over to the system at each index interval (every 3 s of frames) included.
 //
 //   bench_record_write [FOLDER] [ROUNDS]
 #include <nexa/nexa.h>

@@ -1,6 +1,7 @@
 #include "converter/core/rkv_file_reader.h"
 
 #include "rkv/end_trailer.h"
+#include "rkv/record_walk.h"
 
 #include <cstring>
 #include <filesystem>
@@ -38,21 +39,25 @@ bool CRKVFileReader::OpenRKVFile(const platform::Path& path) {
               "CRKVFileReader::OpenRKVFile", __LINE__, magic, static_cast<int>(rkv::kHeadSizeV1),
               static_cast<int>(rkv::kHeadSizeV2), static_cast<int>(rkv::kHeadSizeV3));
 
-  if (std::strcmp(magic, rkv::kMagicV1) == 0) {
-    version_ = 1;
-    if (!read_header(&head_v1_, sizeof head_v1_, "Read RkVideoFileHead_V1 failed!\n")) return false;
-  } else if (std::strcmp(magic, rkv::kMagicV2) == 0) {
-    version_ = 2;
-    if (!read_header(&head_v2_, sizeof head_v2_, "Read RkVideoFileHead_V2 failed!\n")) return false;
-    std::printf("Read rkv 2.0 head %d ok\n", static_cast<int>(rkv::kHeadSizeV2));
-  } else if (std::strcmp(magic, rkv::kMagicV3) == 0) {
-    version_ = 3;
-    if (!read_header(&head_v3_, sizeof head_v3_, "Read RkVideoFileHead_V3 failed!\n")) return false;
-  } else {
-    // Walking an unknown file as if it were a recording would copy arbitrary bytes out as video.
-    std::fputs("Unknown rkv magic, not a recording.\n", stderr);
-    CloseFile();
-    return false;
+  switch (rkv::version_of_magic(magic)) {
+    case 1:
+      version_ = 1;
+      if (!read_header(&head_v1_, sizeof head_v1_, "Read RkVideoFileHead_V1 failed!\n")) return false;
+      break;
+    case 2:
+      version_ = 2;
+      if (!read_header(&head_v2_, sizeof head_v2_, "Read RkVideoFileHead_V2 failed!\n")) return false;
+      std::printf("Read rkv 2.0 head %d ok\n", static_cast<int>(rkv::kHeadSizeV2));
+      break;
+    case 3:
+      version_ = 3;
+      if (!read_header(&head_v3_, sizeof head_v3_, "Read RkVideoFileHead_V3 failed!\n")) return false;
+      break;
+    default:
+      // Walking an unknown file as if it were a recording would copy arbitrary bytes out as video.
+      std::fputs("Unknown rkv magic, not a recording.\n", stderr);
+      CloseFile();
+      return false;
   }
   return true;
 }
@@ -81,10 +86,8 @@ void CRKVFileReader::locate_frame_area(std::int64_t header_size) {
     std::uint32_t index_bytes = 0;
     const auto trailer_size = static_cast<std::int64_t>(rkv::kIndexTrailerSize);
     if (size >= header_size + trailer_size && platform::seek(file_, size - trailer_size, SEEK_SET) &&
-        std::fread(&index_bytes, 1, sizeof index_bytes, file_) == sizeof index_bytes &&
-        index_bytes % sizeof(rkv::_RK_VIDEO_INDEX) == 0 &&
-        index_bytes <= static_cast<std::uint64_t>(size - header_size - trailer_size)) {
-      index_start_ = size - trailer_size - index_bytes;
+        std::fread(&index_bytes, 1, sizeof index_bytes, file_) == sizeof index_bytes) {
+      index_start_ = rkv::index_start_v3(index_bytes, size);
     }
   } else {
     unsigned char trailer[rkv::kEndTrailerSize];
@@ -108,28 +111,15 @@ bool CRKVFileReader::ReadFrame(RkvFrame& frame) {
   if (file_ == nullptr || version_ < 1 || version_ > 3) return false;
   if (version_ == 3 && position_ == index_start_) return false;
 
-  std::uint32_t frame_type = 0;
-  std::uint32_t length = 0;
-  std::uint32_t timestamp_low = 0;
-  std::uint32_t timestamp_high = 0;
-  if (version_ == 1) {
-    rkv::VideoFrameHead_V1 head{};
-    if (read_bytes(&head, sizeof head) < sizeof head) return false;
-    frame_type = head.frame_type;
-    length = head.length;
-    timestamp_low = head.timestamp;
-  } else {
-    rkv::VideoFrameHead_V2 head{};
-    if (read_bytes(&head, sizeof head) < sizeof head) return false;
-    frame_type = head.frame_type;
-    length = head.length;
-    timestamp_low = static_cast<std::uint32_t>(head.timestamp);
-    timestamp_high = static_cast<std::uint32_t>(head.timestamp >> 32);
-  }
+  const rkv::layout_t layout = rkv::layout_of(version_);
+  std::uint8_t head_bytes[rkv::kFrameHeadSizeV2];
+  if (read_bytes(head_bytes, layout.frame_head_size) < layout.frame_head_size) return false;
+  const rkv::frame_head_t head = rkv::decode_frame_head(layout, head_bytes);
+  const std::uint32_t length = head.length;
 
   // A zero length or one that runs past the frame area is a damaged record: the data ends here,
   // before anything is allocated for it.
-  if (length == 0 || length > frame_area_end_ - position_) return false;
+  if (!rkv::payload_whole(length, position_, frame_area_end_)) return false;
 
   // Not zeroed: a payload that cannot be read whole is dropped, so no unread byte is ever used.
   std::unique_ptr<std::uint8_t[]> payload(new (std::nothrow) std::uint8_t[length]);
@@ -140,11 +130,11 @@ bool CRKVFileReader::ReadFrame(RkvFrame& frame) {
     read_bytes(padding, rkv::padding_after_payload_v3(length));  // may be cut off at the end
   }
 
-  frame.frame_type = frame_type;
+  frame.frame_type = head.type;
   frame.length = length;
   frame.payload = std::move(payload);
-  frame.timestamp_low = timestamp_low;
-  frame.timestamp_high = timestamp_high;
+  frame.timestamp_low = static_cast<std::uint32_t>(head.time);
+  frame.timestamp_high = static_cast<std::uint32_t>(head.time >> 32);
   return true;
 }
 

@@ -48,6 +48,9 @@ int run_capture(const output_t& output, const capture_options_t& options);
 
 int run_recover(const output_t& output, const std::string& recording);
 
+// Writes what can be saved of a cut, never closed or damaged recording to a new file.
+int run_repair(const output_t& output, const std::string& in, const std::string& out);
+
 struct search_options_t {
   std::string adapter;  // the local address the search starts with
   std::string mask;

@@ -83,6 +83,13 @@ int main(int argc, char** argv) {
   CLI::App* recover = app.add_subcommand("recover", "Run the recover component on a recording");
   recover->add_option("REC", recover_recording, "Recording (.rkv)")->required();
 
+  std::string repair_in, repair_out;
+  CLI::App* repair = app.add_subcommand(
+      "repair", "Write what can be saved of a recording that was cut, never closed or damaged "
+                "to a new, complete recording of the same version (IN is never changed)");
+  repair->add_option("IN", repair_in, "Damaged recording (.rkv)")->required();
+  repair->add_option("OUT", repair_out, "Recording to write (.rkv); must not exist")->required();
+
   cli::search_options_t search_options;
   CLI::App* search = app.add_subcommand("search", "Find the devices on the local networks");
   add_search_options(*search, search_options);
@@ -177,6 +184,7 @@ int main(int argc, char** argv) {
     if (record->parsed()) return cli::run_record(output, record_options);
     if (capture->parsed()) return cli::run_capture(output, capture_options);
     if (recover->parsed()) return cli::run_recover(output, recover_recording);
+    if (repair->parsed()) return cli::run_repair(output, repair_in, repair_out);
     if (search->parsed()) return cli::run_search(output, search_options);
     if (set_ip->parsed()) return cli::run_set_ip(output, set_ip_options);
     if (set_config->parsed()) return cli::run_set_config(output, set_config_options);

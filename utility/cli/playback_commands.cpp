@@ -214,7 +214,14 @@ int run_recover(const output_t& output, const std::string& recording) {
   {
     // Only a recording the player takes is handed on.
     recording_player_t player;
-    if (player.open(recording, playback::pull_mode) != utility::status::ok) return kExitFailure;
+    if (player.open(recording, playback::pull_mode) != utility::status::ok) {
+      // The component recovers nothing; the repair writes what can be saved.
+      std::fprintf(stderr,
+                   "utility-cli: recover: %s is not usable as it is; `utility-cli repair %s OUT` "
+                   "writes its whole frames to a new, complete recording OUT\n",
+                   recording.c_str(), recording.c_str());
+      return kExitFailure;
+    }
   }
   const recover::holder_t recoverer = recover::holder_t::create();
   if (!recoverer) return fail("the recover component could not be created");

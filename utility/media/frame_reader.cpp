@@ -20,13 +20,6 @@ bool is_marker(const std::uint8_t* bytes) {
 
 namespace {
 
-template <class T>
-T load_le(const std::uint8_t* bytes) {
-  T value;
-  std::memcpy(&value, bytes, sizeof value);
-  return value;
-}
-
 // Up to 68 bytes of a text field, up to its terminator; no terminator is written.
 void copy_text(char* destination, const char* field) {
   const std::size_t n = strnlen(field, rkv::kTextFieldSize);
@@ -47,23 +40,14 @@ void report_header(playback_file_info* info, int version, const Head& head) {
 }  // namespace
 
 raw_head_t frame_reader_t::decode(const std::uint8_t* bytes) const {
-  raw_head_t head;
-  head.type = load_le<std::uint32_t>(bytes);
-  if (rules_.head_size == rkv::kFrameHeadSizeV1) {
-    head.time = load_le<std::uint32_t>(bytes + 4);
-    head.length = load_le<std::uint32_t>(bytes + 8);
-  } else {
-    head.time = load_le<std::uint64_t>(bytes + 4);
-    head.length = load_le<std::uint32_t>(bytes + 12);
-  }
+  raw_head_t head = rkv::decode_frame_head(rules_.layout, bytes);
   // Times on the header's clock count from the start time (a time before it, from 0).
   if (time_origin_ != 0) head.time = head.time > time_origin_ ? head.time - time_origin_ : 0;
   return head;
 }
 
 std::int64_t frame_reader_t::payload_size(std::uint32_t length) const {
-  return rules_.padded ? static_cast<std::int64_t>(length) + rkv::padding_after_payload_v3(length)
-                       : static_cast<std::int64_t>(length);
+  return static_cast<std::int64_t>(rkv::payload_span(rules_.layout, length));
 }
 
 std::int32_t frame_reader_t::fail_open(std::int32_t status) {
@@ -127,7 +111,7 @@ bool frame_reader_t::read_file_at(std::int64_t offset, void* buffer, std::size_t
 
 bool frame_reader_t::read_head_at(std::int64_t offset, raw_head_t& head) {
   std::uint8_t bytes[16];
-  if (!read_file_at(offset, bytes, rules_.head_size)) return false;
+  if (!read_file_at(offset, bytes, rules_.layout.frame_head_size)) return false;
   head = decode(bytes);
   return true;
 }
@@ -140,7 +124,7 @@ void frame_reader_t::apply_end_trailer() {
 }
 
 bool frame_reader_t::scan_duration(std::uint64_t& duration) {
-  const std::size_t h = rules_.head_size;
+  const std::size_t h = rules_.layout.frame_head_size;
   const std::int64_t data_end = data_start_ + data_length_;
   std::uint8_t head[16];
   if (data_end - data_start_ < static_cast<std::int64_t>(h) ||
@@ -189,7 +173,7 @@ bool frame_reader_t::resync_forward() {
   std::uint8_t bytes[4];
   for (;;) {
     if (!window_.peek(bytes, 4, rules_.search_step)) return false;
-    if (is_marker(bytes)) return window_.move(-static_cast<std::int64_t>(rules_.head_size));
+    if (is_marker(bytes)) return window_.move(-static_cast<std::int64_t>(rules_.layout.frame_head_size));
   }
 }
 
@@ -209,7 +193,7 @@ bool frame_reader_t::take_payload(playback_frame_info_* record, bool with_payloa
 bool frame_reader_t::next_record(playback_frame_info_* record, bool with_payload,
                                  const std::uint64_t* limit) {
   if (!record) return false;
-  const std::size_t h = rules_.head_size;
+  const std::size_t h = rules_.layout.frame_head_size;
   std::uint8_t bytes[16];
   for (;;) {
     const std::int64_t start = window_.offset();
@@ -237,11 +221,11 @@ bool frame_reader_t::next_record(playback_frame_info_* record, bool with_payload
 
 bool frame_reader_t::read_prev(playback_frame_info_* record, bool with_payload) {
   if (!record) return false;
-  const auto h = static_cast<std::int64_t>(rules_.head_size);
+  const auto h = static_cast<std::int64_t>(rules_.layout.frame_head_size);
   std::uint8_t bytes[16];
   for (;;) {
     if (!search_marker_backward()) return false;
-    if (!window_.peek(bytes, rules_.head_size, -h)) return false;  // no room for a header
+    if (!window_.peek(bytes, rules_.layout.frame_head_size, -h)) return false;  // no room for a header
     const raw_head_t head = decode(bytes);
     record->type = static_cast<std::int32_t>(head.type);
     record->length = static_cast<std::int32_t>(head.length);
@@ -297,11 +281,11 @@ bool frame_reader_t::seek_by_proportion(double percent) {
 }
 
 bool frame_reader_t::align_on_video_pair() {
-  const auto h = static_cast<std::int64_t>(rules_.head_size);
+  const auto h = static_cast<std::int64_t>(rules_.layout.frame_head_size);
   std::uint8_t bytes[16];
   for (;;) {
     if (!search_marker_backward()) return false;
-    if (!window_.peek(bytes, rules_.head_size, -h)) return false;
+    if (!window_.peek(bytes, rules_.layout.frame_head_size, -h)) return false;
     const raw_head_t head = decode(bytes);
     const bool video = is_picture(1, static_cast<std::int32_t>(head.type));
     // Look ahead in the file itself: is the record after this one a video frame too? A header

@@ -4,15 +4,15 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "rkv/record_walk.h"
 #include "utility/media/playback_manage.h"
 
 namespace utility {
 
 // How one version lays out and judges its frame records.
 struct record_rules_t {
-  std::size_t head_size;      // 12 (version 1) or 16
+  rkv::layout_t layout;       // record header size and padding
   std::int64_t search_step;   // bytes per step of a marker search: 1, or 4 for padded records
-  bool padded;                // payloads are followed by zeros up to a multiple of 4
   bool (*valid_forward)(std::uint32_t type);
   bool (*valid_backward)(std::uint32_t type);
   std::int32_t (*reported_type)(std::uint32_t type);
@@ -20,11 +20,7 @@ struct record_rules_t {
 };
 
 // A frame record header as stored, whatever its version.
-struct raw_head_t {
-  std::uint32_t type = 0;
-  std::uint64_t time = 0;
-  std::uint32_t length = 0;
-};
+using raw_head_t = rkv::frame_head_t;
 
 class frame_reader_t : public playback_manage_t {
  public:

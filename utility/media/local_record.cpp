@@ -113,8 +113,11 @@ std::int32_t local_record_t::write_frame(const record_frame* frame, std::uint32_
   const std::uint64_t rel = ts - start_time_;
   const auto offset = static_cast<std::uint32_t>(area_bytes_);
   index_.remember(type, rel, offset);
-  index_.on_frame(ts, rel, offset);
-  if (!write_record(type, rel, *frame)) {
+  // Each new interval first hands the previous ones to the system: a process that dies
+  // (a crash, a kill) loses at most the interval it was writing, and a repair of the file
+  // finds everything before it.
+  const bool interval_opened = index_.on_frame(ts, rel, offset);
+  if ((interval_opened && !file_.flush()) || !write_record(type, rel, *frame)) {
     failed_ = true;
     *seconds = recorded_seconds();
     return status::cannot_create;

@@ -7,6 +7,9 @@
 // close return cannot_create, and closing cuts the file back to its last complete record and
 // completes it there, so what reached the disk stays a readable recording.
 //
+// At the first frame of each index interval (3 s of frames) what was written so far is handed to
+// the system, so a process that dies leaves a file that a repair completes up to that point.
+//
 // Every operation takes the recorder's mutex, so a client that closes while another thread is
 // still writing gets whole records and a consistent end, never a torn one.
 #include <cstdint>
@@ -16,6 +19,7 @@
 #include <nexa/bio_base.h>
 
 #include "rkv/format.h"
+#include "rkv/record_walk.h"
 #include "utility/file_writer.h"
 #include "utility/media/record_abi.h"
 #include "utility/media/record_index.h"
@@ -26,8 +30,7 @@ class local_record_t : public nexa::bio_base_t<local_record_t> {
  public:
   // Record offsets in the index are 32-bit: the frame area may hold at most this many bytes.
   static constexpr std::uint64_t kFrameAreaLimit = std::uint64_t{1} << 32;
-  // Readers take a record's length as a signed 32-bit count.
-  static constexpr std::uint32_t kLongestPayload = 0x7FFFFFFF;
+  static constexpr std::uint32_t kLongestPayload = rkv::kLongestPayload;
 
   local_record_t() = default;
   // A recorder for tests: the frame area limit set lower, to show the refusal without

@@ -5,17 +5,18 @@
 #include <nexa/types/times.h>
 
 #include "rkv/format.h"
+#include "rkv/record_walk.h"
 #include "utility/media/playback_manage_versions.h"
 #include "utility/status_codes.h"
 
 namespace utility {
 namespace {
 
-bool valid_type(std::uint32_t type) { return type < 64; }
+bool valid_type(std::uint32_t type) { return rkv::player_takes(1, type); }
 std::int32_t same_type(std::uint32_t type) { return static_cast<std::int32_t>(type); }
 bool first_frame_type(std::uint32_t type) { return type <= 2 || type == 9; }
 
-const record_rules_t rules{rkv::kFrameHeadSizeV1, 1, false, &valid_type, &valid_type,
+const record_rules_t rules{rkv::layout_of(1), 1, &valid_type, &valid_type,
                            &same_type, &first_frame_type};
 
 // A time text of the header in seconds, or -1 when it is empty, malformed or not a time.

@@ -1,14 +1,15 @@
 #include "rkv/format.h"
+#include "rkv/record_walk.h"
 #include "utility/media/playback_manage_versions.h"
 #include "utility/status_codes.h"
 
 namespace utility {
 namespace {
 
-bool valid_type(std::uint32_t type) { return type < 64; }
+bool valid_type(std::uint32_t type) { return rkv::player_takes(2, type); }
 std::int32_t same_type(std::uint32_t type) { return static_cast<std::int32_t>(type); }
 
-const record_rules_t rules{rkv::kFrameHeadSizeV2, 1, false, &valid_type, &valid_type,
+const record_rules_t rules{rkv::layout_of(2), 1, &valid_type, &valid_type,
                            &same_type, &valid_type};
 
 }  // namespace

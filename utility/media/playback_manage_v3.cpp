@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "rkv/format.h"
+#include "rkv/record_walk.h"
 #include "utility/media/playback_manage_versions.h"
 #include "utility/status_codes.h"
 
@@ -10,7 +11,7 @@ namespace {
 
 bool playable(std::uint32_t type) { return type <= 2 || type == 5 || type == 6; }
 // Type 9 records are read going forward only.
-bool valid_forward(std::uint32_t type) { return playable(type) || type == 9; }
+bool valid_forward(std::uint32_t type) { return rkv::player_takes(3, type); }
 
 std::int32_t reported_type(std::uint32_t type) {
   switch (type) {
@@ -22,9 +23,8 @@ std::int32_t reported_type(std::uint32_t type) {
   }
 }
 
-const record_rules_t rules{rkv::kFrameHeadSizeV2, rkv::kPayloadAlignmentV3, true,
-                           &valid_forward,        &playable,                  &reported_type,
-                           &playable};
+const record_rules_t rules{rkv::layout_of(3), rkv::kPayloadAlignmentV3, &valid_forward, &playable,
+                           &reported_type, &playable};
 
 }  // namespace
 
@@ -46,10 +46,11 @@ std::int32_t playback_manage_v3_t::open(const char* path, playback_file_info* in
   if (!file_.read(&index_bytes, sizeof index_bytes, count) || count != sizeof index_bytes) {
     return fail_open(status::short_read);
   }
-  // Checked before anything is allocated for it: the count comes from the file.
-  const std::int64_t index_area = static_cast<std::int64_t>(index_bytes) +
-                                  static_cast<std::int64_t>(rkv::kIndexTrailerSize);
-  if (data_length_ < index_area) return fail_open(status::not_a_recording);
+  // Checked before anything is allocated for it: the count comes from the file, and a size
+  // that is no whole number of entries is no index.
+  const std::int64_t index_start = rkv::index_start_v3(index_bytes, file_size_);
+  if (index_start < data_start_) return fail_open(status::not_a_recording);
+  const std::int64_t index_area = file_size_ - index_start;
   index_.assign(index_bytes / sizeof(std::uint32_t), 0);
   file_.seek(0, file_size_ - index_area);
   const std::size_t table_bytes = index_.size() * sizeof(std::uint32_t);

@@ -1,5 +1,7 @@
 #include "utility/media/record_salvage.h"
 
+#include "rkv/record_walk.h"
+
 #include <cstdio>
 #include <memory>
 
@@ -28,8 +30,7 @@ last_record_t walk(std::FILE* file, std::uint64_t from, std::uint64_t limit) {
         std::fread(&head, sizeof head, 1, file) != 1 || head.length == 0) {
       break;
     }
-    const std::uint64_t next =
-        at + rkv::kFrameHeadSizeV2 + head.length + rkv::padding_after_payload_v3(head.length);
+    const std::uint64_t next = at + rkv::record_span(rkv::layout_of(3), head.length);
     if (next > limit) break;
     last = {next, head.timestamp, true};
     at = next;

@@ -387,6 +387,9 @@ INSTANTIATE_TEST_SUITE_P(
                     RefusedCase{"NeverClosedV3", never_closed_v3(), status::not_a_recording},
                     RefusedCase{"IndexLargerThanTheFile", v3_with_index_bytes(0xFFFFFFF0u),
                                 status::not_a_recording},
+                    // 6 bytes are no table of 4-byte entries: they would cut a record header.
+                    RefusedCase{"IndexOfNoWholeEntries", v3_with_index_bytes(6),
+                                status::not_a_recording},
                     RefusedCase{"V2WithoutAnyLength", magic_only("rkv v2.0", 300),
                                 status::not_a_recording}),
     [](const auto& param_info) { return std::string(param_info.param.name); });
