@@ -74,15 +74,19 @@ void answer_relay_t::send_to_hub(const std::string& datagram) {
   }
 }
 
-void answer_relay_t::pass_on(const char* data, std::int32_t bytes, const char* sender) {
-  if (closed_ || !member_ || !data || bytes <= 0 || !sender) return;
+bool answer_relay_t::pass_on(const char* data, std::int32_t bytes, const char* sender) {
+  if (closed_ || !member_ || !data || bytes <= 0 || !sender) return true;
   const std::string_view answer(data, static_cast<std::size_t>(bytes));
   forget_old();
+  const std::size_t key = key_of(sender, answer);
+  const bool fresh = !delivered_lately(key, kEchoWindowMilliseconds, true);
+  if (fresh) note_delivered(key, false);
   direct_.push_back({std::chrono::steady_clock::now(), sender, std::string(answer)});
   if (direct_.size() > kMostRememberedAnswers) direct_.pop_front();
   // The hub alone on its adapter has nobody to pass it to (the usual case: one search).
-  if (hub_ && !has_other_members()) return;
+  if (hub_ && !has_other_members()) return fresh;
   send_to_hub(encode_forward(adapter_, sender, answer));
+  return fresh;
 }
 
 bool answer_relay_t::has_other_members() const {
@@ -92,20 +96,25 @@ bool answer_relay_t::has_other_members() const {
   return false;
 }
 
-bool answer_relay_t::note_delivered(std::string_view sender, std::string_view answer,
-                                    bool only_if_new) {
-  std::string keyed(sender);
-  keyed.push_back('\n');
-  keyed.append(answer);
-  const std::size_t key = std::hash<std::string>{}(keyed);
-  if (only_if_new) {
-    for (const delivered_t& d : delivered_) {
-      if (d.key == key) return false;
-    }
+std::size_t answer_relay_t::key_of(std::string_view sender, std::string_view answer) {
+  const std::size_t a = std::hash<std::string_view>{}(sender);
+  const std::size_t b = std::hash<std::string_view>{}(answer);
+  return a ^ (b + 0x9e3779b97f4a7c15ULL + (a << 6) + (a >> 2));
+}
+
+bool answer_relay_t::delivered_lately(std::size_t key, std::int32_t milliseconds,
+                                      bool relayed_only) const {
+  const auto oldest = std::chrono::steady_clock::now() - std::chrono::milliseconds(milliseconds);
+  // Newest first: the notes are in time order.
+  for (auto it = delivered_.rbegin(); it != delivered_.rend() && it->when >= oldest; ++it) {
+    if (it->key == key && (it->relayed || !relayed_only)) return true;
   }
-  delivered_.push_back({std::chrono::steady_clock::now(), key});
+  return false;
+}
+
+void answer_relay_t::note_delivered(std::size_t key, bool relayed) {
+  delivered_.push_back({std::chrono::steady_clock::now(), key, relayed});
   if (delivered_.size() > kMostRememberedAnswers) delivered_.pop_front();
-  return true;
 }
 
 void answer_relay_t::forget_old() {
@@ -137,7 +146,13 @@ void answer_relay_t::member_received(std::int32_t error, std::int32_t bytes, std
           repeat_recent();
         } else if (message->kind == kind_t::forward || message->kind == kind_t::repeat) {
           forget_old();
-          if (note_delivered(message->sender, message->answer, message->kind == kind_t::repeat)) {
+          // A forward that this search's own socket heard a moment ago (a broadcast answer
+          // every socket got), or a repeat of anything delivered lately, is no new answer.
+          const std::size_t key = key_of(message->sender, message->answer);
+          const bool repeat = message->kind == kind_t::repeat;
+          if (!delivered_lately(key, repeat ? kRepeatWindowMilliseconds : kEchoWindowMilliseconds,
+                                false)) {
+            note_delivered(key, true);
             const std::string from(message->sender);
             deliver_(message->answer.data(), static_cast<std::int32_t>(message->answer.size()),
                      from.c_str());

@@ -31,8 +31,10 @@ class answer_relay_t {
 
   // Takes the hub over when its port is free and joins it; again every refresh period.
   void refresh();
-  // A datagram the adapter socket received: the other searches get it too.
-  void pass_on(const char* data, std::int32_t bytes, const char* sender);
+  // A datagram the adapter socket received: the other searches get it too. False when the
+  // same answer came through the hub a moment ago, so the server does not deliver it again
+  // (where the system gives a broadcast answer to every search's socket, as Windows does).
+  bool pass_on(const char* data, std::int32_t bytes, const char* sender);
   // Leaves the hub, gives the hub up; nothing is called any more.
   void close();
 
@@ -55,13 +57,17 @@ class answer_relay_t {
   struct delivered_t {
     std::chrono::steady_clock::time_point when;
     std::size_t key;
+    bool relayed;  // came through the hub, not through this search's own socket
   };
 
   void take_hub();
   bool has_other_members() const;
   void send_to_hub(const std::string& datagram);
-  // Notes a delivered answer; false when the same one was delivered within the window.
-  bool note_delivered(std::string_view sender, std::string_view answer, bool only_if_new);
+  static std::size_t key_of(std::string_view sender, std::string_view answer);
+  // Whether the answer was delivered within the last milliseconds (through the hub only, or
+  // either way).
+  bool delivered_lately(std::size_t key, std::int32_t milliseconds, bool relayed_only) const;
+  void note_delivered(std::size_t key, bool relayed);
   void repeat_recent();
   void forget_old();
   void member_received(std::int32_t error, std::int32_t bytes, std::uint32_t sender,

@@ -34,6 +34,10 @@ inline constexpr std::int32_t kMemberLifetimeMilliseconds = 3500;
 // How far back a member passes its answers on again, and remembers what it delivered.
 inline constexpr std::int32_t kRepeatWindowMilliseconds = 3000;
 inline constexpr std::size_t kMostRememberedAnswers = 512;
+// One answer heard both by a search's own socket and through the hub (a broadcast answer that
+// the system gives to every search) arrives twice within this time; a device's own repeat of
+// an answer comes later.
+inline constexpr std::int32_t kEchoWindowMilliseconds = 200;
 // The largest answer passed on: what a search reads of a datagram.
 inline constexpr std::size_t kLongestAnswer = 8192;
 // Room for the answer and its head.

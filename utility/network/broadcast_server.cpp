@@ -107,12 +107,12 @@ void broadcast_server::read_and_deliver(const char* data, std::int32_t bytes, co
 }
 
 void broadcast_server::handle_receive(char* sender, std::intptr_t, std::int32_t bytes) {
-  read_and_deliver(buffer_, bytes, sender);
   // The system gave this datagram to this search's socket alone: the others get it through the
   // relay. (What the broadcast listeners hear, every search hears itself.)
-  if (relay_ && bytes > 0) {
-    relay_->pass_on(buffer_, bytes > kReceiveBufferBytes ? kReceiveBufferBytes : bytes, sender);
-  }
+  const bool fresh = !relay_ || bytes <= 0 ||
+                     relay_->pass_on(buffer_, bytes > kReceiveBufferBytes ? kReceiveBufferBytes : bytes,
+                                     sender);
+  if (fresh) read_and_deliver(buffer_, bytes, sender);
   mem_free(sender);
   std::memset(buffer_, 0, kReceiveBufferBytes);
   if (socket_) socket_.receive(buffer_, kReceiveBufferBytes);
