@@ -99,7 +99,8 @@ bool answer_relay_t::has_other_members() const {
 std::size_t answer_relay_t::key_of(std::string_view sender, std::string_view answer) {
   const std::size_t a = std::hash<std::string_view>{}(sender);
   const std::size_t b = std::hash<std::string_view>{}(answer);
-  return a ^ (b + 0x9e3779b97f4a7c15ULL + (a << 6) + (a >> 2));
+  constexpr std::size_t kSpread = static_cast<std::size_t>(0x9e3779b97f4a7c15ULL);
+  return a ^ (b + kSpread + (a << 6) + (a >> 2));
 }
 
 bool answer_relay_t::delivered_lately(std::size_t key, std::int32_t milliseconds,
