@@ -81,11 +81,17 @@ bool answer_relay_t::pass_on(const char* data, std::int32_t bytes, const char* s
   const std::size_t key = key_of(sender, answer);
   const bool fresh = !delivered_lately(key, kEchoWindowMilliseconds, true);
   if (fresh) note_delivered(key, false);
-  direct_.push_back({std::chrono::steady_clock::now(), sender, std::string(answer)});
+  // The hub alone on its adapter has nobody to pass it to (the usual case: one search); the
+  // answer is kept all the same, for a search that joins in a moment.
+  const bool alone = hub_ && !has_other_members();
+  direct_.push_back({std::chrono::steady_clock::now(),
+                     std::to_string(member_port_) + "." + std::to_string(++passed_), sender,
+                     std::string(answer)});
   if (direct_.size() > kMostRememberedAnswers) direct_.pop_front();
-  // The hub alone on its adapter has nobody to pass it to (the usual case: one search).
-  if (hub_ && !has_other_members()) return fresh;
-  send_to_hub(encode_forward(adapter_, sender, answer));
+  if (!alone) {
+    const direct_t& d = direct_.back();
+    send_to_hub(encode_answer(kind_t::forward, adapter_, d.sender, d.id, d.answer));
+  }
   return fresh;
 }
 
@@ -123,12 +129,13 @@ void answer_relay_t::forget_old() {
       std::chrono::steady_clock::now() - std::chrono::milliseconds(kRepeatWindowMilliseconds);
   while (!direct_.empty() && direct_.front().when < oldest) direct_.pop_front();
   while (!delivered_.empty() && delivered_.front().when < oldest) delivered_.pop_front();
+  while (!relayed_ids_.empty() && relayed_ids_.front().when < oldest) relayed_ids_.pop_front();
 }
 
 void answer_relay_t::repeat_recent() {
   forget_old();
   for (const direct_t& d : direct_) {
-    send_to_hub(encode_answer(kind_t::repeat, adapter_, d.sender, d.answer));
+    send_to_hub(encode_answer(kind_t::repeat, adapter_, d.sender, d.id, d.answer));
   }
 }
 
@@ -150,10 +157,19 @@ void answer_relay_t::member_received(std::int32_t error, std::int32_t bytes, std
           // A forward that this search's own socket heard a moment ago (a broadcast answer
           // every socket got), or a repeat of anything delivered lately, is no new answer.
           const std::size_t key = key_of(message->sender, message->answer);
-          const bool repeat = message->kind == kind_t::repeat;
-          if (!delivered_lately(key, repeat ? kRepeatWindowMilliseconds : kEchoWindowMilliseconds,
-                                false)) {
+          const std::size_t id = key_of(message->id, {});
+          const auto known_id = [&] {
+            for (const delivered_t& d : relayed_ids_) {
+              if (d.key == id) return true;
+            }
+            return false;
+          };
+          const bool echo = message->kind == kind_t::forward &&
+                            delivered_lately(key, kEchoWindowMilliseconds, false);
+          if (!echo && !known_id()) {
             note_delivered(key, true);
+            relayed_ids_.push_back({std::chrono::steady_clock::now(), id, true});
+            if (relayed_ids_.size() > kMostRememberedAnswers) relayed_ids_.pop_front();
             const std::string from(message->sender);
             deliver_(message->answer.data(), static_cast<std::int32_t>(message->answer.size()),
                      from.c_str());

@@ -51,6 +51,7 @@ class answer_relay_t {
   // An answer this search's own socket received, kept to be passed on again when asked.
   struct direct_t {
     std::chrono::steady_clock::time_point when;
+    std::string id;
     std::string sender;
     std::string answer;
   };
@@ -96,6 +97,8 @@ class answer_relay_t {
   std::vector<member_t> members_;
   std::deque<direct_t> direct_;
   std::deque<delivered_t> delivered_;
+  std::deque<delivered_t> relayed_ids_;  // ids of the answers delivered through the hub
+  std::uint32_t passed_ = 0;             // answers this search passed on, for their ids
 
   nexa::timer_holder_t timer_;
   nexa::callback_t<void()> tick_;

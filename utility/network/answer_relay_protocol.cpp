@@ -9,11 +9,16 @@ constexpr std::string_view kTag = "RWRELAY1";
 constexpr std::size_t kLongestAddress = 46;
 
 std::string encode(kind_t kind, std::string_view adapter, std::string_view sender,
-                   std::string_view answer) {
+                   std::string_view id, std::string_view answer) {
   std::string out;
-  out.reserve(kTag.size() + adapter.size() + sender.size() + answer.size() + 8);
+  out.reserve(kTag.size() + adapter.size() + sender.size() + id.size() + answer.size() + 8);
   out.append(kTag).append(1, ' ').append(1, static_cast<char>(kind)).append(1, ' ');
-  out.append(adapter).append(1, ' ').append(sender.empty() ? "-" : sender).append(1, '\n');
+  out.append(adapter).append(1, ' ');
+  if (sender.empty()) {
+    out.append("-\n");
+  } else {
+    out.append(sender).append(1, ' ').append(id).append(1, '\n');
+  }
   out.append(answer.substr(0, kLongestAnswer));
   return out;
 }
@@ -32,22 +37,20 @@ bool take_field(std::string_view& rest, char separator, std::string_view& field)
 
 }  // namespace
 
-std::string encode_join(std::string_view adapter) { return encode(kind_t::join, adapter, {}, {}); }
+std::string encode_join(std::string_view adapter) { return encode(kind_t::join, adapter, {}, {}, {}); }
 
-std::string encode_leave(std::string_view adapter) { return encode(kind_t::leave, adapter, {}, {}); }
+std::string encode_leave(std::string_view adapter) {
+  return encode(kind_t::leave, adapter, {}, {}, {});
+}
 
 std::string encode_ask_repeat(std::string_view adapter) {
-  return encode(kind_t::ask_repeat, adapter, {}, {});
+  return encode(kind_t::ask_repeat, adapter, {}, {}, {});
 }
 
 std::string encode_answer(kind_t kind, std::string_view adapter, std::string_view sender,
-                          std::string_view answer) {
-  return encode(kind == kind_t::repeat ? kind_t::repeat : kind_t::forward, adapter, sender, answer);
-}
-
-std::string encode_forward(std::string_view adapter, std::string_view sender,
-                           std::string_view answer) {
-  return encode(kind_t::forward, adapter, sender, answer);
+                          std::string_view id, std::string_view answer) {
+  return encode(kind == kind_t::repeat ? kind_t::repeat : kind_t::forward, adapter, sender, id,
+                answer);
 }
 
 std::optional<relay_message_t> decode(const char* data, std::size_t size) {
@@ -61,16 +64,15 @@ std::optional<relay_message_t> decode(const char* data, std::size_t size) {
     return std::nullopt;
   }
   rest.remove_prefix(3);
-  relay_message_t message{static_cast<kind_t>(letter), {}, {}, {}};
+  relay_message_t message{static_cast<kind_t>(letter), {}, {}, {}, {}};
   if (!take_field(rest, ' ', message.adapter)) return std::nullopt;
-  if (!take_field(rest, '\n', message.sender)) return std::nullopt;
   const bool carries_answer = message.kind == kind_t::forward || message.kind == kind_t::repeat;
   if (!carries_answer) {
-    if (!rest.empty()) return std::nullopt;
-    message.sender = {};
-    return message;
+    return rest == "-\n" ? std::optional<relay_message_t>(message) : std::nullopt;
   }
-  if (message.sender == "-" || rest.size() > kLongestAnswer) return std::nullopt;
+  if (!take_field(rest, ' ', message.sender) || message.sender == "-") return std::nullopt;
+  if (!take_field(rest, '\n', message.id)) return std::nullopt;
+  if (rest.size() > kLongestAnswer) return std::nullopt;
   message.answer = rest;
   return message;
 }

@@ -10,12 +10,13 @@
 //
 // The hub keeps no answers: a search that joins it (a new one, or every one after the hub
 // changed hands, when answers passed on to a hub that was going may have been lost) makes it
-// ask all members to pass on again what reached their own sockets lately; a member drops such
-// a repeat when it has delivered the same answer from the same sender lately.
+// ask all members to pass on again what reached their own sockets lately. Every answer passed
+// on carries an id (the passing member's port and a count), so that a member drops a repeat of
+// one it has delivered, while a device's next answer with the same bytes is a new one.
 //
-// A relay datagram: the tag, a kind letter, the adapter address, the sender address (or "-"),
-// each followed by one space except the last field, which ends with a line end; then, for a
-// forwarded answer, the answer's bytes as they arrived.
+// A relay datagram: the tag, a kind letter, the adapter address, then "-" (join, leave, ask to
+// repeat) or the sender address and the id (forward, repeat), the fields separated by one
+// space, the last one ending with a line end; then, for an answer, its bytes as they arrived.
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -50,6 +51,7 @@ struct relay_message_t {
   kind_t kind;
   std::string_view adapter;
   std::string_view sender;   // forward and repeat only
+  std::string_view id;       // forward and repeat only
   std::string_view answer;   // forward and repeat only
 };
 
@@ -58,9 +60,7 @@ std::string encode_leave(std::string_view adapter);
 std::string encode_ask_repeat(std::string_view adapter);
 // kind forward or repeat.
 std::string encode_answer(kind_t kind, std::string_view adapter, std::string_view sender,
-                          std::string_view answer);
-std::string encode_forward(std::string_view adapter, std::string_view sender,
-                           std::string_view answer);
+                          std::string_view id, std::string_view answer);
 // Nothing for bytes that are not a relay datagram; the views point into data.
 std::optional<relay_message_t> decode(const char* data, std::size_t size);
 

@@ -15,12 +15,14 @@ TEST(AnswerRelayProtocol, AForwardedOrRepeatedAnswerKeepsItsBytesAndSender) {
   answer.push_back('\0');
   answer += "\n\r tail";
   for (const auto kind : {relay::kind_t::forward, relay::kind_t::repeat}) {
-    const std::string datagram = relay::encode_answer(kind, "10.77.1.10", "10.77.1.1", answer);
+    const std::string datagram =
+        relay::encode_answer(kind, "10.77.1.10", "10.77.1.1", "40123.7", answer);
     const auto read = relay::decode(datagram.data(), datagram.size());
     ASSERT_TRUE(read);
     EXPECT_EQ(read->kind, kind);
     EXPECT_EQ(read->adapter, "10.77.1.10");
     EXPECT_EQ(read->sender, "10.77.1.1");
+    EXPECT_EQ(read->id, "40123.7");
     EXPECT_EQ(read->answer, answer);
   }
 }
@@ -40,14 +42,14 @@ TEST(AnswerRelayProtocol, JoinLeaveAndAskToRepeatNameTheAdapter) {
 
 TEST(AnswerRelayProtocol, AnswersLongerThanASearchReadsAreCut) {
   const std::string answer(relay::kLongestAnswer + 500, 'x');
-  const std::string datagram = relay::encode_forward("10.0.0.1", "10.0.0.2", answer);
+  const std::string datagram = relay::encode_answer(relay::kind_t::forward, "10.0.0.1", "10.0.0.2", "1.1", answer);
   const auto read = relay::decode(datagram.data(), datagram.size());
   ASSERT_TRUE(read);
   EXPECT_EQ(read->answer.size(), relay::kLongestAnswer);
 }
 
 TEST(AnswerRelayProtocol, RefusesWhatIsNoRelayDatagram) {
-  const std::string forward = relay::encode_forward("10.0.0.1", "10.0.0.2", "answer");
+  const std::string forward = relay::encode_answer(relay::kind_t::forward, "10.0.0.1", "10.0.0.2", "1.1", "answer");
   const std::string join = relay::encode_join("10.0.0.1");
   const std::string cases[] = {
       "",
@@ -60,8 +62,10 @@ TEST(AnswerRelayProtocol, RefusesWhatIsNoRelayDatagram) {
       join + "extra",                           // a join carries nothing after its head
       "RWRELAY1 F 10.0.0.1 -\nanswer",          // a forward without its sender
       "RWRELAY1 R 10.0.0.1 -\nanswer",          // a repeat without its sender
+      "RWRELAY1 F 10.0.0.1 10.0.0.2\nanswer",   // a forward without its id
+      "RWRELAY1 J 10.0.0.1 10.0.0.2 1.1\n",     // a join with an answer's fields
       "RWRELAY1 Q 10.0.0.1 -\nanswer",          // an ask carries nothing after its head
-      "RWRELAY1 F 10.0.0.1 " + std::string(60, '9') + "\nanswer",  // a field far too long
+      "RWRELAY1 F 10.0.0.1 " + std::string(60, '9') + " 1.1\nanswer",  // a field far too long
       forward.substr(0, 12),
       std::string(relay::kLongestRelayDatagram + 1, 'R'),
   };
