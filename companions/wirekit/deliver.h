@@ -6,14 +6,24 @@
 
 #include <nexa/callback_holder.h>
 #include <nexa/memory.h>
+#include <nexa/types/strand.h>
 
 namespace wirekit {
 
 // False when there is nothing to call (then values that carry ownership stay with the caller).
+// A callback whose strand is the one running this call already is called directly: the rule's
+// post would only queue it behind the same strand's work, one more handoff per datagram.
+inline bool runs_here(void* strand) { return strand && strand_running_in_this_thread(strand); }
+
 template <class... A>
 bool deliver(callback_m* callback, A... values) {
   if (!callback || !callback->call) return false;
-  nexa::callback_t<void(A...)>::retained(callback).invoke(values...);
+  const auto target = nexa::callback_t<void(A...)>::retained(callback);
+  if (runs_here(callback_get_strand(callback))) {
+    target(values...);
+  } else {
+    target.invoke(values...);
+  }
   return true;
 }
 
@@ -35,7 +45,7 @@ void deliver_text(callback_m* callback, char* text, A... values) {
   std::unique_ptr<char, give_back_t> owned(text);
   if (!callback) return;
   void* strand = callback_get_strand(callback);
-  if (!strand) {
+  if (!strand || runs_here(strand)) {
     hand_over(callback, owned, values...);
     return;
   }

@@ -67,6 +67,10 @@ struct io_runner_stop_t {
 } io_runner_stop;
 #endif
 
+// The threads asked of nexa's shared pool once a socket runs its events on a strand of its own
+// (the pool's most).
+constexpr std::int32_t kPoolThreads = 2;
+
 // How long a close waits for the sends the socket still holds.
 constexpr std::chrono::seconds kSendLinger{1};
 
@@ -118,18 +122,31 @@ class socket_state_t : public std::enable_shared_from_this<socket_state_t> {
     });
   }
 
+  // Without an attached strand the socket's own one runs them: the I/O thread serves every
+  // socket of the process, so no client code may run (and hold the others up) on it.
   template <class F>
   void run_on_strand(F&& work) {
     strand_holder_t strand;
     {
       std::lock_guard<std::mutex> hold(lock_);
-      strand = strand_;  // kept alive while the work is handed over
+      strand = strand_ ? strand_ : own_strand_;  // kept alive while the work is handed over
     }
     if (strand) {
       nexa::post_to_strand(strand.get(), std::forward<F>(work));
     } else {
+      // Shut down (the work calls nobody) or the strand type is missing.
       work();
     }
+  }
+
+  // Made on the client's thread when it queues an operation without a strand attached: on the
+  // I/O thread it could meet the pool being torn down at exit.
+  void ensure_own_strand_locked() {
+    if (strand_ || own_strand_ || shut_down_) return;
+    own_strand_ = strand_holder_t::create();
+    // A client may block its callback until another of its callbacks (a timer's) has run:
+    // with one pool thread taken by it, the other runs the rest.
+    if (own_strand_) strand_holder_t::set_threads_count(kPoolThreads);
   }
 
  public:
@@ -149,6 +166,7 @@ class socket_state_t : public std::enable_shared_from_this<socket_state_t> {
     }
     std::lock_guard<std::mutex> hold(lock_);
     if (shut_down_) return;
+    ensure_own_strand_locked();
     boost::system::error_code error;
     if (!socket_.is_open()) socket_.open(udp::v4(), error);
     if (!error && !resolved) error = asio::error::host_not_found;
@@ -176,6 +194,7 @@ class socket_state_t : public std::enable_shared_from_this<socket_state_t> {
     auto callback = nexa::callback_t<void()>::retained(done);
     std::lock_guard<std::mutex> hold(lock_);
     if (shut_down_) return;
+    ensure_own_strand_locked();
     if (!socket_.is_open() || !buffer || capacity <= 0) {
       if (callback) {
         const auto error = !socket_.is_open() ? asio::error::bad_descriptor
@@ -188,6 +207,24 @@ class socket_state_t : public std::enable_shared_from_this<socket_state_t> {
     }
     ++outstanding_receives_;
     auto sender = std::make_shared<udp::endpoint>();
+    // Called on the strand that runs the completions (a client queuing its next receive from
+    // the handler of the last one) while a datagram is waiting already, as in a burst of
+    // answers: read it now and hand the completion to the strand, instead of a round through
+    // the I/O thread for every datagram.
+    if (outstanding_receives_ == 1) {
+      const strand_holder_t& strand = strand_ ? strand_ : own_strand_;
+      if (strand && strand_running_in_this_thread(strand.get())) {
+        boost::system::error_code error;
+        const std::size_t bytes = read_waiting_locked(buffer, capacity, *sender, error);
+        if (error != asio::error::would_block) {
+          nexa::post_to_strand(strand.get(), [self = shared_from_this(), callback, sender, error,
+                                              bytes, with_sender]() {
+            self->finish_receive(callback.get(), sender.get(), error, bytes, with_sender);
+          });
+          return;
+        }
+      }
+    }
     socket_.async_receive_from(
         asio::buffer(buffer, static_cast<std::size_t>(capacity)), *sender,
         bound([self = shared_from_this(), callback, sender, with_sender](
@@ -243,6 +280,34 @@ class socket_state_t : public std::enable_shared_from_this<socket_state_t> {
     return true;
   }
 
+  bool open_exclusive(const char* local, std::uint16_t port) {
+    boost::system::error_code error;
+    asio::ip::address_v4 address;
+    if (!names_any_address(local)) {
+      address = asio::ip::make_address_v4(local, error);
+      if (error) return false;
+    }
+    std::lock_guard<std::mutex> hold(lock_);
+    close_locked();
+    socket_.open(udp::v4(), error);
+    if (error) return false;
+#ifdef _WIN32
+    // Without it Windows lets a later socket that asks for address reuse take the port over.
+    const BOOL on = TRUE;
+    ::setsockopt(socket_.native_handle(), SOL_SOCKET, SO_EXCLUSIVEADDRUSE,
+                 reinterpret_cast<const char*>(&on), sizeof on);
+#endif
+    boost::system::error_code ignored;
+    socket_.set_option(asio::socket_base::receive_buffer_size(WIREKIT_RECEIVE_BUFFER_BYTES),
+                       ignored);
+    socket_.bind(udp::endpoint(address, port), error);
+    if (error) {
+      close_locked();
+      return false;
+    }
+    return true;
+  }
+
   bool set_receive_buffer(std::int32_t bytes) {
     std::lock_guard<std::mutex> hold(lock_);
     if (!socket_.is_open() || bytes <= 0) return false;
@@ -288,12 +353,16 @@ class socket_state_t : public std::enable_shared_from_this<socket_state_t> {
     std::lock_guard<std::mutex> hold(lock_);
     if (shut_down_) return;
     std::swap(strand_, held);
+    if (!strand_ && (outstanding_receives_ > 0 || outstanding_sends_ > 0)) {
+      ensure_own_strand_locked();
+    }
   }
 
   void shutdown() {
     nexa::callback_t<void()> sent;
     nexa::callback_t<void()> received;
     strand_holder_t strand;
+    strand_holder_t own_strand;
     {
       std::unique_lock<std::mutex> hold(lock_);
       shut_down_ = true;
@@ -302,6 +371,7 @@ class socket_state_t : public std::enable_shared_from_this<socket_state_t> {
       std::swap(sent, sent_handler_);
       std::swap(received, received_handler_);
       std::swap(strand, strand_);
+      std::swap(own_strand, own_strand_);
       // A callback already being called may still use what its owner frees after this call
       // returns: wait for it, unless this call comes from inside it.
       const std::thread::id self_thread = std::this_thread::get_id();
@@ -358,6 +428,20 @@ class socket_state_t : public std::enable_shared_from_this<socket_state_t> {
       if (candidate == 0) break;
     }
     return false;
+  }
+
+  // A datagram already waiting in the socket, without blocking: would_block when there is none.
+  std::size_t read_waiting_locked(void* buffer, std::int32_t capacity, udp::endpoint& sender,
+                                  boost::system::error_code& error) {
+    if (!socket_.non_blocking()) {
+      socket_.non_blocking(true, error);
+      if (error) {
+        error = asio::error::would_block;  // then the queued receive reads it
+        return 0;
+      }
+    }
+    return socket_.receive_from(asio::buffer(buffer, static_cast<std::size_t>(capacity)), sender,
+                                0, error);
   }
 
   // Closing cancels the sends still queued in the socket: one that waited behind another (the
@@ -465,6 +549,7 @@ class socket_state_t : public std::enable_shared_from_this<socket_state_t> {
   std::mutex lock_;
   udp::socket socket_;
   strand_holder_t strand_;
+  strand_holder_t own_strand_;  // made when an event comes and no strand is attached
   nexa::callback_t<void()> sent_handler_;
   nexa::callback_t<void()> received_handler_;
   std::int32_t outstanding_receives_ = 0;
@@ -478,6 +563,7 @@ class socket_state_t : public std::enable_shared_from_this<socket_state_t> {
     sent_handler_.reset();
     received_handler_.reset();
     strand_.reset();
+    own_strand_.reset();
   }
 };
 
@@ -580,6 +666,10 @@ void receive_from(void* s, void* buffer, std::int32_t capacity, callback_m* done
   });
 }
 
+std::uint8_t open_exclusive(void* s, const char* local, std::uint16_t port) {
+  return guarded<std::uint8_t>(0, [&] { return state_of(s).open_exclusive(local, port) ? 1 : 0; });
+}
+
 void shutdown(void* s) {
   guarded(0, [&] {
     state_of(s).shutdown();
@@ -604,6 +694,7 @@ socket_tables_t tables;
   tables.control.slots[WIREKIT_ATTACH_STRAND] = u::attach_strand.fill(&attach_strand);
   tables.control.slots[WIREKIT_SHUTDOWN] = u::shutdown.fill(&shutdown);
   tables.control.slots[WIREKIT_RECEIVE_FROM] = u::receive_from.fill(&receive_from);
+  tables.control.slots[WIREKIT_OPEN_EXCLUSIVE] = u::open_exclusive.fill(&open_exclusive);
   nexa::register_type<udp_socket_t>(
       tables.type, WIREKIT_UDP_SOCKET_UID,
       {u::send_to.fill(&send_to), u::receive.fill(&receive),

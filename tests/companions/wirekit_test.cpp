@@ -358,6 +358,77 @@ TEST_F(WirekitTest, LocalhostTakesThePortWhenFreeElseAPortOfItsOwn) {
   EXPECT_EQ(taker.port(), free_port);
 }
 
+// A port bound exclusively is held by one socket only, whether the others ask for it
+// exclusively or with address reuse (as the search servers bind their ports); once it is given
+// up, the next one takes it.
+TEST_F(WirekitTest, AnExclusivePortHasOneHolder) {
+  Socket holder;
+  ASSERT_EQ(holder.control(wirekit::udp::open_exclusive, "127.0.0.1", std::uint16_t{0}), 1);
+  const std::uint16_t port = holder.port();
+  ASSERT_NE(port, 0);
+  Socket exclusive;
+  EXPECT_EQ(exclusive.control(wirekit::udp::open_exclusive, "127.0.0.1", port), 0);
+  Socket sharing;
+  EXPECT_EQ(sharing.call(wirekit::udp::open_broadcast, "127.0.0.1", port), 0);
+  holder.call(wirekit::udp::close_socket);
+  EXPECT_EQ(exclusive.control(wirekit::udp::open_exclusive, "127.0.0.1", port), 1);
+  EXPECT_EQ(exclusive.port(), port);
+
+  // Nor does a socket that shares its port let an exclusive one in beside it.
+  Socket shared;
+  ASSERT_EQ(shared.call(wirekit::udp::open_broadcast, "127.0.0.1", std::uint16_t{0}), 1);
+  Socket late;
+  EXPECT_EQ(late.control(wirekit::udp::open_exclusive, "127.0.0.1", shared.port()), 0);
+}
+
+// A client whose callback takes its time (it has no strand of its own) holds up only its own
+// socket's events: another socket's datagram arrives meanwhile, whether that socket has a
+// strand attached or not, and the slow socket's next datagram still comes, after the first.
+TEST_F(WirekitTest, ASlowCallbackDoesNotHoldUpOtherSockets) {
+  using namespace std::chrono_literals;
+  for (const bool other_has_strand : {true, false}) {
+    SCOPED_TRACE(other_has_strand ? "other socket with a strand" : "other socket without");
+    Events slow_events;
+    Events other_events;
+    strand_holder_t strand = strand_holder_t::create();
+    Socket sender;
+    Socket slow;
+    Socket other;
+    ASSERT_TRUE(sender && slow && other);
+    std::atomic<bool> in_slow{false};
+    std::atomic<int> slow_calls{0};
+    auto slow_done = nexa::callback_t<void(std::int32_t, std::int32_t)>::bind(
+        [&](std::int32_t, std::int32_t) {
+          if (slow_calls.fetch_add(1) == 0) {
+            in_slow = true;
+            std::this_thread::sleep_for(1500ms);
+          }
+          slow_events.changed.notify_all();
+        });
+    if (other_has_strand) other.control(wirekit::udp::attach_strand, strand.get());
+    set_handlers(other, other_events);
+    ASSERT_EQ(sender.call(wirekit::udp::open_socket, "127.0.0.1", std::uint16_t{0}), 1);
+    ASSERT_EQ(slow.call(wirekit::udp::open_socket, "127.0.0.1", std::uint16_t{0}), 1);
+    ASSERT_EQ(other.call(wirekit::udp::open_socket, "127.0.0.1", std::uint16_t{0}), 1);
+    other.receive(other_events.buffer, static_cast<std::int32_t>(sizeof other_events.buffer));
+    slow.receive(slow_events.buffer, static_cast<std::int32_t>(sizeof slow_events.buffer),
+                 slow_done.get());
+    sender.send(slow.port(), "slow");
+    for (int i = 0; i < 500 && !in_slow.load(); ++i) std::this_thread::sleep_for(2ms);
+    ASSERT_TRUE(in_slow.load());
+    slow.receive(slow_events.buffer, static_cast<std::int32_t>(sizeof slow_events.buffer),
+                 slow_done.get());
+    sender.send(slow.port(), "after");
+    const auto sent = std::chrono::steady_clock::now();
+    sender.send(other.port(), "meanwhile");
+    ASSERT_TRUE(other_events.wait_for([&] { return other_events.received.size() == 1; }, 1000ms));
+    EXPECT_LT(std::chrono::steady_clock::now() - sent, 500ms)
+        << "the other socket's datagram waited for the slow callback";
+    EXPECT_EQ(slow_calls.load(), 1) << "the slow socket's events run one at a time";
+    EXPECT_TRUE(slow_events.wait_for([&] { return slow_calls.load() == 2; }, 3000ms));
+  }
+}
+
 TEST_F(WirekitTest, BadArgumentsFailWithoutHarm) {
   Socket s;
   EXPECT_EQ(s.call(wirekit::udp::open_broadcast, "300.1.2.3", std::uint16_t{0}), 0);

@@ -74,7 +74,14 @@ void broadcast_server::send_message(std::string text) {
     const std::string address = broadcast_address(net_info_.ip, net_info_.mask);
     if (!address.empty()) broadcast_address_ = address;
     open_listeners();
+    relay_ = std::make_unique<answer_relay_t>(
+        strand(), net_info_.ip, [server = this](const char* data, std::int32_t bytes, const char* sender) {
+          server->read_and_deliver(data, bytes, sender);
+        });
   }
+  // Joins (or takes over) the answer relay before the request goes out, so that an answer
+  // another search of this machine receives for it is passed on.
+  if (relay_) relay_->refresh();
   // Only to the adapter's own network: without its broadcast address nothing goes out.
   if (!broadcast_address_) return;
   // Every text goes out once now; the first one (a search request) is the one repeated.
@@ -100,7 +107,12 @@ void broadcast_server::read_and_deliver(const char* data, std::int32_t bytes, co
 }
 
 void broadcast_server::handle_receive(char* sender, std::intptr_t, std::int32_t bytes) {
-  read_and_deliver(buffer_, bytes, sender);
+  // The system gave this datagram to this search's socket alone: the others get it through the
+  // relay. (What the broadcast listeners hear, every search hears itself.)
+  const bool fresh = !relay_ || bytes <= 0 ||
+                     relay_->pass_on(buffer_, bytes > kReceiveBufferBytes ? kReceiveBufferBytes : bytes,
+                                     sender);
+  if (fresh) read_and_deliver(buffer_, bytes, sender);
   mem_free(sender);
   std::memset(buffer_, 0, kReceiveBufferBytes);
   if (socket_) socket_.receive(buffer_, kReceiveBufferBytes);
@@ -147,6 +159,7 @@ void broadcast_server::listener_received(listener_t* listener, char* sender, std
 
 void broadcast_server::close() {
   reset_handlers();
+  if (relay_) relay_->close();
   socket_.close_and_release();
   for (const auto& listener : listeners_) {
     if (listener->handler) callback_reset(listener->handler.get());

@@ -9,6 +9,7 @@
 
 #include <nexa/types/timer.h>
 
+#include "utility/network/answer_relay.h"
 #include "utility/network/search_server.h"
 #include "utility/network/udp_socket.h"
 
@@ -57,6 +58,8 @@ class broadcast_server : public search_server_t {
   bool hears_limited_ = false;
   nexa::callback_t<void()> resend_;
   std::vector<std::unique_ptr<listener_t>> listeners_;
+  // The other searches of this machine on the same adapter address share its answer port.
+  std::unique_ptr<answer_relay_t> relay_;
 };
 
 }  // namespace utility

@@ -42,9 +42,15 @@ class search_server_t : public nexa::active_object_tt<search_server_t>,
   std::int32_t period() const { return period_; }
 
  protected:
-  // Hands a read answer to the engine (posted to the strand, as the callback carries it).
+  // Hands a read answer to the engine: at once when this runs on the strand the callback
+  // carries (the server's handlers do), else posted there.
   void deliver(const device_info_t& info, std::int32_t status) const {
-    result_.invoke(info, status);
+    void* carried = result_.strand();
+    if (carried && strand_running_in_this_thread(carried)) {
+      result_(info, status);
+    } else {
+      result_.invoke(info, status);
+    }
   }
   // Cancels the handlers, so that a socket or an event under way calls nothing any more.
   void reset_handlers();

@@ -58,6 +58,14 @@ void udp_socket_t::receive_from(void* buffer, std::int32_t capacity, callback_m*
   u::receive_from.of(control_table())(s_.get(), buffer, capacity, done);
 }
 
+bool udp_socket_t::open_exclusive(const char* local, std::uint16_t port) const {
+  return u::open_exclusive.of(control_table())(s_.get(), local, port) != 0;
+}
+
+std::uint16_t udp_socket_t::local_port() const {
+  return u::local_port.of(control_table())(s_.get());
+}
+
 void udp_socket_t::close_socket() const { s_.call(u::close_socket); }
 
 void udp_socket_t::close_and_release() {

@@ -29,6 +29,10 @@ class udp_socket_t {
   bool open_broadcast(const char* local, std::uint16_t port) const;
   bool open_multicast(const char* local, std::uint16_t port, const char* group) const;
   bool open_socket(const char* local, std::uint16_t port) const;
+  // Bound without sharing the port (see the socket type's control table).
+  bool open_exclusive(const char* local, std::uint16_t port) const;
+  // The bound port, 0 when not open.
+  std::uint16_t local_port() const;
   void send_to(const char* host, std::uint16_t port, const std::string& data) const;
   // done, when given, is called (extra, int32_t error, int32_t bytes) instead of the handler.
   void send_to(const char* host, std::uint16_t port, const void* data, std::int32_t length,

@@ -498,6 +498,113 @@ TEST(DeviceSearchInNamespaces, ReleaseWithoutStopRole) {
   EXPECT_EQ(after_release.load(), 0) << "the released component's client was called";
 }
 
+
+// Results of one component with the callback that collects them.
+struct Collected {
+  Results results;
+  nexa::callback_t<void(device_info_t, std::int32_t)> callback =
+      nexa::callback_t<void(device_info_t, std::int32_t)>::bind(
+          [this](device_info_t info, std::int32_t) {
+            {
+              std::lock_guard<std::mutex> hold(results.lock);
+              results.devices.push_back(info);
+            }
+            results.changed.notify_all();
+          });
+  void clear() {
+    std::lock_guard<std::mutex> hold(results.lock);
+    results.devices.clear();
+  }
+  // The device answered a broadcast search within the patience.
+  bool heard(std::chrono::milliseconds patience) {
+    return results.wait_for([&] { return results.seen("bcast"); }, patience);
+  }
+};
+
+bool start_broadcast_search(SearchComponent& component, Collected& collected) {
+  // A long period: only the searches sent here are answered.
+  return component.start(component.object, 1, kHostIp, "255.255.255.0", kDeviceIp, 60,
+                         collected.callback.get()) == 0;
+}
+
+// Waits (bounded) for a file another role writes.
+bool wait_for_file(const std::string& path, std::chrono::seconds patience) {
+  const auto deadline = std::chrono::steady_clock::now() + patience;
+  while (!std::filesystem::exists(path)) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
+// Three components of one process search the same adapter at once: each hears the device,
+// although the system hands each answer to one of their sockets only. Then the first one (it
+// holds the relay) stops and goes, and the next searches of the other two are still answered.
+TEST(DeviceSearchInNamespaces, SearchesSharingTheAnswerPortRole) {
+  if (std::string(role()) != "host") GTEST_SKIP() << "runs inside the host namespace only";
+  SearchComponent components[3];
+  Collected collected[3];
+  for (SearchComponent& component : components) ASSERT_TRUE(component.make());
+  ASSERT_TRUE(start_broadcast_search(components[0], collected[0]));
+  ASSERT_EQ(components[0].search(components[0].object), 0);
+  EXPECT_TRUE(collected[0].heard(5s)) << "the first search alone";
+  for (int k = 1; k < 3; ++k) ASSERT_TRUE(start_broadcast_search(components[k], collected[k]));
+  for (int k = 0; k < 3; ++k) collected[k].clear();
+  for (int k = 0; k < 3; ++k) ASSERT_EQ(components[k].search(components[k].object), 0);
+  for (int k = 0; k < 3; ++k) EXPECT_TRUE(collected[k].heard(5s)) << "search " << k << " of three";
+
+  within(5000ms, "the first search's stop and release", [&] {
+    EXPECT_EQ(components[0].stop(components[0].object), 0);
+    components[0].release();
+  });
+  for (int k = 1; k < 3; ++k) collected[k].clear();
+  for (int k = 1; k < 3; ++k) ASSERT_EQ(components[k].search(components[k].object), 0);
+  for (int k = 1; k < 3; ++k) {
+    EXPECT_TRUE(collected[k].heard(5s)) << "search " << k << " after the first one went";
+  }
+  for (int k = 1; k < 3; ++k) {
+    EXPECT_EQ(components[k].stop(components[k].object), 0);
+    components[k].release();
+  }
+}
+
+// One search per process; RW_NETNS_PEER says which of two. The first searches, lets the
+// second start and find the device, searches again (the system now hands the answers to the
+// second one's socket) and goes; the second then searches again alone.
+TEST(DeviceSearchInNamespaces, SearchInItsOwnProcessRole) {
+  if (std::string(role()) != "host") GTEST_SKIP() << "runs inside the host namespace only";
+  const std::string log = std::getenv("RW_NETNS_LOG");
+  const char* peer = std::getenv("RW_NETNS_PEER");
+  ASSERT_NE(peer, nullptr);
+  const bool first = std::string(peer) == "first";
+  SearchComponent component;
+  ASSERT_TRUE(component.make());
+  Collected collected;
+  if (!first) {
+    ASSERT_TRUE(wait_for_file(log + ".first-found", 15s));
+  }
+  ASSERT_TRUE(start_broadcast_search(component, collected));
+  ASSERT_EQ(component.search(component.object), 0);
+  ASSERT_TRUE(collected.heard(5s)) << peer << " search";
+  std::ofstream(log + "." + peer + "-found") << "found";
+  if (first) {
+    ASSERT_TRUE(wait_for_file(log + ".second-found", 15s));
+    collected.clear();
+    ASSERT_EQ(component.search(component.object), 0);
+    EXPECT_TRUE(collected.heard(5s)) << "the first search beside the second";
+    EXPECT_EQ(component.stop(component.object), 0);
+    component.release();
+    std::ofstream(log + ".first-gone") << "gone";
+    return;
+  }
+  ASSERT_TRUE(wait_for_file(log + ".first-gone", 20s));
+  collected.clear();
+  ASSERT_EQ(component.search(component.object), 0);
+  EXPECT_TRUE(collected.heard(5s)) << "the second search after the first process went";
+  EXPECT_EQ(component.stop(component.object), 0);
+  component.release();
+}
+
 // ---------------------------------------------------------------------------------------------
 // The test: namespaces, the two roles, and what the device heard.
 
@@ -732,6 +839,53 @@ TEST(DeviceSearchInNamespaces, HearsAnswersSentToABroadcastAddress) {
     EXPECT_EQ(run.host_status, 0) << answer_to << "\n" << run.host_output;
     EXPECT_NE(run.host_output.find("[  PASSED  ] 1 test"), std::string::npos) << run.host_output;
   }
+}
+
+TEST(DeviceSearchInNamespaces, SearchesInOneProcessShareTheAnswerPort) {
+  if (*role()) GTEST_SKIP() << "the outside test does not run inside a role";
+  const std::string unavailable = testsupport::NetnsPair::unavailable();
+  if (!unavailable.empty()) GTEST_SKIP() << unavailable;
+  const RoleRun run = run_host_role("rwp", "SearchesSharingTheAnswerPortRole", std::chrono::seconds(40));
+  if (run.host_status == -100) GTEST_SKIP() << run.host_output;
+  EXPECT_EQ(run.host_status, 0) << run.host_output;
+  EXPECT_NE(run.host_output.find("[  PASSED  ] 1 test"), std::string::npos) << run.host_output;
+}
+
+TEST(DeviceSearchInNamespaces, SearchesInTwoProcessesShareTheAnswerPort) {
+  if (*role()) GTEST_SKIP() << "the outside test does not run inside a role";
+  const std::string unavailable = testsupport::NetnsPair::unavailable();
+  if (!unavailable.empty()) GTEST_SKIP() << unavailable;
+  testsupport::NetnsPair ns("rwq");
+  const std::string failed = ns.make();
+  if (!failed.empty()) {
+    ns.remove();
+    GTEST_SKIP() << "network namespaces cannot be made here (" << failed << ")";
+  }
+  const auto folder = std::filesystem::temp_directory_path() / ("rw-netns-rwq" + std::to_string(::getpid()));
+  std::filesystem::create_directories(folder);
+  const std::string log = (folder / "device.log").string();
+  const pid_t device = spawn_role(ns.device(), "device", log, (folder / "device.out").string(), "DeviceRole");
+  for (int i = 0; i < 100 && !std::filesystem::exists(log + ".ready"); ++i) {
+    std::this_thread::sleep_for(50ms);
+  }
+  pid_t hosts[2] = {};
+  const char* peers[2] = {"first", "second"};
+  for (int k = 0; k < 2; ++k) {
+    ::setenv("RW_NETNS_PEER", peers[k], 1);
+    hosts[k] = spawn_role(ns.host(), "host", log, (folder / (std::string(peers[k]) + ".out")).string(),
+                          "SearchInItsOwnProcessRole");
+    ::unsetenv("RW_NETNS_PEER");
+  }
+  int statuses[2] = {};
+  for (int k = 0; k < 2; ++k) statuses[k] = wait_child(hosts[k], std::chrono::seconds(45));
+  std::ofstream(log + ".stop") << "stop";
+  wait_child(device, std::chrono::seconds(5));
+  for (int k = 0; k < 2; ++k) {
+    const std::string output = read_all((folder / (std::string(peers[k]) + ".out")).string());
+    EXPECT_EQ(statuses[k], 0) << peers[k] << "\n" << output;
+    EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+  }
+  std::filesystem::remove_all(folder);
 }
 
 TEST(DeviceSearchInNamespaces, HearsMulticastAnswersOnEveryAdapter) {

@@ -4,10 +4,12 @@
  * Tables: the self table, the base-object table, then the socket control table (uid
  * WIREKIT_CONTROL_UID) directly after it. Every slot takes the socket object first.
  *
- * Events: the socket I/O runs on a thread of the library; completions are handed to the strand
- * given to attach_strand (on nexa's shared pool) when there is one, else run on that thread, and
- * reach the callbacks by nexa's invoke rule (a callback that carries a strand is run on it). After shutdown, or once the last reference is released, no callback
- * of the socket is called any more.
+ * Events: the socket I/O runs on a thread of the library that serves every socket; no callback
+ * runs there. Completions are handed to the strand given to attach_strand (on nexa's shared
+ * pool) when there is one, else to a strand of the socket's own, one at a time in the order
+ * they completed, and reach the callbacks by nexa's invoke rule (a callback that carries a
+ * strand is run on it). After shutdown, or once the last reference is released, no callback of
+ * the socket is called any more.
  *
  * Host texts: a dotted IPv4 address, "localhost", or a name the system resolves. As the local
  * address of a bind, an empty or null text, "0.0.0.0" and "localhost" mean every local address.
@@ -73,7 +75,12 @@ enum wirekit_control_slot {
    * sender_ipv4, int32_t sender_port), the address in host byte order (0 and 0 for a failure).
    * For a client that must accept datagrams from one peer only. */
   WIREKIT_RECEIVE_FROM = 4,
-  WIREKIT_CONTROL_SLOT_COUNT = 5
+  /* uint8_t open_exclusive(s, const char* local, uint16_t port): bound to that address and
+   * port without sharing it: fails while any other socket of the machine holds the port there,
+   * whatever options that socket set. Port 0 takes a port the system picks. For a role that
+   * only one process may hold at a time. */
+  WIREKIT_OPEN_EXCLUSIVE = 5,
+  WIREKIT_CONTROL_SLOT_COUNT = 6
 };
 
 #ifdef __cplusplus
@@ -105,5 +112,7 @@ inline constexpr slot_t<WIREKIT_ATTACH_STRAND, void(void*, void*)> attach_strand
 inline constexpr slot_t<WIREKIT_SHUTDOWN, void(void*)> shutdown{};
 inline constexpr slot_t<WIREKIT_RECEIVE_FROM, void(void*, void*, int32_t, callback_m*)>
     receive_from{};
+inline constexpr slot_t<WIREKIT_OPEN_EXCLUSIVE, uint8_t(void*, const char*, uint16_t)>
+    open_exclusive{};
 }  // namespace wirekit::udp
 #endif
