@@ -2,12 +2,13 @@
 // search takes to deliver every answer to its client, against a plain socket that receives the
 // same burst (the anchor), in the same run. Every answer must arrive.
 //
-//   bench_device_search [DEVICES]
+//   bench_device_search [DEVICES] [ROUNDS]
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -18,6 +19,7 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <nexa/nexa.h>
 #include <tagtree/xml.h>
@@ -90,14 +92,9 @@ struct Delivered {
   std::set<std::string> serials;
 };
 
-}  // namespace
-
-int main(int argc, char** argv) {
-  const int devices = argc > 1 ? std::atoi(argv[1]) : 1000;
-  if (!_bio_load_lib_("tagtree.dll") || !_bio_load_lib_("wirekit.dll")) {
-    std::fprintf(stderr, "tagtree or wirekit did not load\n");
-    return 2;
-  }
+// One search answered by every device: the seconds until the client had every answer, or -1
+// when some never arrived within 5 s.
+double search_seconds(int devices) {
   // The devices: one socket on every address of port 21000, as devices listen for broadcasts.
   const int device_socket = udp_socket("0.0.0.0", 21000);
 
@@ -121,32 +118,57 @@ int main(int argc, char** argv) {
   char request[8192];
   sockaddr_in searcher{};
   socklen_t size = sizeof searcher;
+  double elapsed = -1;
   if (::recvfrom(device_socket, request, sizeof request, 0, reinterpret_cast<sockaddr*>(&searcher),
-                 &size) <= 0) {
-    std::fprintf(stderr, "no search request reached the devices\n");
-    return 1;
-  }
-  const auto start = bench::Clock::now();
-  send_burst(device_socket, searcher, devices);
-  std::size_t count = 0;
-  {
+                 &size) > 0) {
+    const auto start = bench::Clock::now();
+    send_burst(device_socket, searcher, devices);
     std::unique_lock<std::mutex> hold(delivered.lock);
-    delivered.changed.wait_for(hold, 5s, [&] {
+    const bool all = delivered.changed.wait_for(hold, 5s, [&] {
       return delivered.serials.size() == static_cast<std::size_t>(devices);
     });
-    count = delivered.serials.size();
+    if (all) elapsed = std::chrono::duration<double>(bench::Clock::now() - start).count();
+  } else {
+    std::fprintf(stderr, "no search request reached the devices\n");
   }
-  const double search_time = std::chrono::duration<double>(bench::Clock::now() - start).count();
   engine->stop();
   engine->release();
   ::close(device_socket);
+  return elapsed;
+}
 
-  const double anchor = anchor_seconds(devices);
-  std::printf("device search: %zu of %d answers delivered in %.3f s\n", count, devices, search_time);
-  std::printf("plain socket (anchor): %d answers read in %.3f s\n", devices, anchor);
-  if (anchor > 0) std::printf("ratio device search / anchor: %.1f\n", search_time / anchor);
-  const bool all = count == static_cast<std::size_t>(devices);
-  std::printf("%s\n", all && search_time < 1.0 ? "all answers delivered within a second"
-                                                : "NOT all answers delivered within a second");
-  return all ? 0 : 1;
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int devices = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1000;
+  // One burst takes milliseconds: single runs vary by several times on a busy machine, so the
+  // medians of several rounds, run alternately, are compared.
+  const int rounds = argc > 2 ? std::max(1, std::atoi(argv[2])) : 11;
+  if (!_bio_load_lib_("tagtree.dll") || !_bio_load_lib_("wirekit.dll")) {
+    std::fprintf(stderr, "tagtree or wirekit did not load\n");
+    return 2;
+  }
+  std::vector<double> searches, anchors;
+  for (int round = 0; round < rounds; ++round) {
+    const double search = search_seconds(devices);
+    if (search < 0) {
+      std::fprintf(stderr, "round %d: NOT all %d answers delivered within 5 s\n", round + 1, devices);
+      return 1;
+    }
+    searches.push_back(search);
+    const double anchor = anchor_seconds(devices);
+    if (anchor < 0) {
+      std::fprintf(stderr, "round %d: the plain socket missed answers\n", round + 1);
+      return 1;
+    }
+    anchors.push_back(anchor);
+  }
+  const double search = bench::median(searches), anchor = bench::median(anchors);
+  const double slowest = *std::max_element(searches.begin(), searches.end());
+  std::printf("device search: all %d answers delivered in every round, median %.4f s (slowest %.4f s)\n",
+              devices, search, slowest);
+  std::printf("plain socket (anchor): median %.4f s (%d rounds)\n", anchor, rounds);
+  std::printf("ratio device search / anchor: %.2f (goal: at most 3) %s\n", search / anchor,
+              search / anchor <= 3.0 ? "ok" : "MISSED");
+  return 0;
 }
