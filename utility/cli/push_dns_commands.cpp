@@ -85,7 +85,7 @@ int run_push(const output_t& output, const push_options_t& options) {
   const utility::server_address_t server = utility::resolve_server(host);
   if (!server) return fail("push: --server " + options.server + ": " + server.failure);
   if (!plugin_ready(push::binding.uid())) return kExitFailure;
-  const push::holder_t service = push::holder_t::create();
+  push::holder_t service = push::holder_t::create();
   if (!service) return fail("the push service could not be created (is wirekit.dll missing?)");
   std::int32_t status = service.call(push::init, server.text.c_str(), port, options.sn.c_str());
   if (status != utility::status::ok) return fail("push: init: " + status_text(status));
@@ -110,10 +110,19 @@ int run_push(const output_t& output, const push_options_t& options) {
   }
   service.call(push::stop);
   service.call(push::close);
-  // A callback already running ends before the events go: take its lock once.
-  std::lock_guard<std::mutex> hold(events.lock);
-  callback.reset();
-  print_event(output, "stopped", "", json_object_t().add("event", "stopped"));
+  {
+    // A callback already running ends before the events go: take its lock once.
+    std::lock_guard<std::mutex> hold(events.lock);
+    callback.reset();
+    print_event(output, "stopped", "", json_object_t().add("event", "stopped"));
+  }
+  // The service and its socket released, the pool threads that ran their events end before
+  // the program does: none is left running while the process tears down.
+  service.reset();
+  constexpr int kFinishLimitMs = 5000;
+  if (!finish_posted_work(kFinishLimitMs)) {
+    std::fprintf(stderr, "utility-cli: the push service did not finish within %d ms\n", kFinishLimitMs);
+  }
   return kExitOk;
 }
 
