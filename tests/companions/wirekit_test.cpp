@@ -24,7 +24,8 @@ using nexa::strand_holder_t;
 
 constexpr auto kPatience = std::chrono::seconds(5);
 
-// What the callbacks saw, shared with the test thread.
+// What the callbacks saw, shared with the test thread. The callbacks notify while they hold the
+// lock: a test may end (and its Events with it) as soon as it sees the change it waits for.
 struct Events {
   std::mutex lock;
   std::condition_variable changed;
@@ -85,9 +86,9 @@ void set_handlers(const Socket& socket, Events& events) {
           events.received.emplace_back(events.buffer, static_cast<std::size_t>(bytes));
           events.senders.emplace_back(sender);
           events.sender_ports.push_back(port);
+          events.changed.notify_all();
         }
         mem_free(sender);
-        events.changed.notify_all();
         wirekit::udp::receive.of(socket_type.get())(
             s, events.buffer, static_cast<std::int32_t>(sizeof events.buffer), nullptr);
       });
@@ -97,8 +98,8 @@ void set_handlers(const Socket& socket, Events& events) {
           std::lock_guard<std::mutex> hold(events.lock);
           events.note_thread();
           events.sent_errors.push_back(error);
+          events.changed.notify_all();
         }
-        events.changed.notify_all();
       });
   socket.call(wirekit::udp::set_received_handler, received.get());
   socket.call(wirekit::udp::set_sent_handler, sent.get());
@@ -149,8 +150,8 @@ TEST_F(WirekitTest, AReceiveWithItsOwnCallbackReportsBytesOrTheFailure) {
           std::lock_guard<std::mutex> hold(events.lock);
           events.done_results.push_back(error);
           events.done_results.push_back(bytes);
+          events.changed.notify_all();
         }
-        events.changed.notify_all();
       });
   Socket closed;
   closed.receive(events.buffer, 16, done.get());
@@ -188,8 +189,8 @@ TEST_F(WirekitTest, AReceiveFromReportsTheSendersAddressAndPort) {
         {
           std::lock_guard<std::mutex> hold(lock);
           seen.push_back({error, bytes, address, port});
+          changed.notify_all();
         }
-        changed.notify_all();
       });
   char buffer[64] = {};
   Socket a;
