@@ -27,13 +27,17 @@ set(RW_WINDOWS_INSTALLER_NAME reelwright-${PROJECT_VERSION}-${_rw_windows})
 set(CPACK_PACKAGE_FILE_NAME ${RW_WINDOWS_INSTALLER_NAME})
 # The word size and character set must be set before anything else of the script, where no
 # CPack setting reaches (cpack splits makensis arguments at spaces): CMake's own NSIS template,
-# with that one line added, is the template cpack finds first.
+# with that one line added at its top, is the template cpack finds first. makensis reads every
+# later line for the target set at that point: "$PROGRAMFILES64" in InstallDir, read before the
+# target is amd64, names the 32-bit program folder at run time.
 file(READ ${CMAKE_ROOT}/Modules/Internal/CPack/NSIS.template.in _rw_nsis_template)
-if(NOT _rw_nsis_template MATCHES "\n  SetCompressor @CPACK_NSIS_COMPRESSOR@")
-  message(FATAL_ERROR "CMake's NSIS template has no SetCompressor line to put the target before")
+set(_rw_nsis_first_section "\n;--------------------------------\n; You must define these values")
+string(FIND "${_rw_nsis_template}" "${_rw_nsis_first_section}" _rw_nsis_top)
+string(FIND "${_rw_nsis_template}" "InstallDir" _rw_nsis_install_dir)
+if(_rw_nsis_top EQUAL -1 OR _rw_nsis_install_dir LESS _rw_nsis_top)
+  message(FATAL_ERROR "CMake's NSIS template has no first section before InstallDir to put the target in")
 endif()
-string(REPLACE "  SetCompressor @CPACK_NSIS_COMPRESSOR@"
-               "  ${_rw_nsis_target}\n  SetCompressor @CPACK_NSIS_COMPRESSOR@"
+string(REPLACE "${_rw_nsis_first_section}" "\n  ${_rw_nsis_target}\n${_rw_nsis_first_section}"
                _rw_nsis_template "${_rw_nsis_template}")
 file(WRITE ${CMAKE_BINARY_DIR}/package/nsis/NSIS.template.in "${_rw_nsis_template}")
 set(CPACK_MODULE_PATH ${CMAKE_BINARY_DIR}/package/nsis)
