@@ -8,7 +8,7 @@
 #include <nexa/bio_base.h>
 #include <nexa/type_tables.h>
 
-#include "utility/status_codes.h"
+#include "utility/components.h"
 
 namespace utility {
 
