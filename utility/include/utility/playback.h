@@ -63,8 +63,9 @@ using int_p = std::int32_t*;
 // mode): opens the recording in pull_mode or thread_mode. Every out-pointer may be null. The
 // values are the header's stream values (stream_param_1, _3, _4, _2, _5, _6, _7 in this order);
 // text1 and text2 (text_size bytes each, see above) get the header's second and first text.
-// status::ok, status::not_ready (already open, or no memory), or the reader's failure
-// (status::cannot_open, not_a_recording, short_read).
+// status::ok; status::bad_argument for a null path or another mode; status::not_ready when
+// already open (or for a failure inside); or the reader's failure (status::cannot_open,
+// not_a_recording, short_read).
 inline constexpr nexa::slot_id_t<0, std::int32_t(void*, const char*, int_p, int_p, std::uint64_t*,
                                                  int_p, int_p, int_p, int_p, int_p, int_p, int_p,
                                                  char*, char*, std::int32_t)>
@@ -83,8 +84,8 @@ inline constexpr nexa::slot_id_t<3, std::uint8_t(void*)> play{};
 inline constexpr nexa::slot_id_t<4, std::uint8_t(void*)> stop{};
 inline constexpr nexa::slot_id_t<5, std::uint8_t(void*)> pause{};
 inline constexpr nexa::slot_id_t<6, std::uint8_t(void*)> resume{};
-// int32 get_speed(object) and set_speed(object, speed): the pace factor of thread mode (1 is
-// real time); 0 without an open file.
+// int32 get_speed(object) and set_speed(object, speed): the pace of thread mode: 1 real time, 2
+// twice as fast, -2 half as fast, 0 without waits. get_speed answers 0 without an open file.
 inline constexpr nexa::slot_id_t<7, std::int32_t(void*)> get_speed{};
 inline constexpr nexa::slot_id_t<8, void(void*, std::int32_t)> set_speed{};
 // double get_progress(object): how far playback is, 0 to 100 (0 without an open file).
