@@ -1,8 +1,8 @@
 // "uid.impl.utility.local_capture": one slot, capture, called without a component object.
 #include <nexa/no_throw.h>
+#include <nexa/type_tables.h>
 
 #include "utility/capture.h"
-#include "utility/component_type.h"
 #include "utility/component_types.h"
 #include "utility/media/local_capture.h"
 

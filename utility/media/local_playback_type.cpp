@@ -1,6 +1,7 @@
 // "uid.impl.utility.local_playback": its self slots filled through the slot ids of the public
 // header, in their order.
-#include "utility/component_type.h"
+#include <nexa/type_tables.h>
+
 #include "utility/component_types.h"
 #include "utility/media/local_playback.h"
 #include "utility/playback.h"

@@ -1,9 +1,9 @@
 // "uid.impl.utility.local_record": open, write_frame, set_params_a, set_params_b, close. The
 // slots take the object first and let no exception out: a failure inside is a failed write.
 #include <nexa/no_throw.h>
+#include <nexa/type_tables.h>
 
 #include "rkv/format.h"
-#include "utility/component_type.h"
 #include "utility/component_types.h"
 #include "utility/media/local_record.h"
 #include "utility/record.h"

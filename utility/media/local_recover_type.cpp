@@ -1,5 +1,6 @@
 // "uid.impl.utility.local_recover": one self slot, recover.
-#include "utility/component_type.h"
+#include <nexa/type_tables.h>
+
 #include "utility/component_types.h"
 #include "utility/media/local_recover.h"
 #include "utility/recover.h"

@@ -6,11 +6,11 @@
 #include <utility>
 
 #include <nexa/no_throw.h>
+#include <nexa/type_tables.h>
 
-#include "utility/component_type.h"
 #include "utility/component_types.h"
-#include "utility/network/adapter_plan.h"
 #include "utility/device_search.h"
+#include "utility/network/adapter_plan.h"
 #include "utility/network/device_search_impl.h"
 
 namespace utility {
