@@ -4,7 +4,9 @@
 #                utility plug-in, the component libraries it and its hosts load, the list files
 #   window       the converter's window, its desktop entry and icon
 #   development  libnexa.so, nexa's public headers, its CMake package (find_package(nexa CONFIG)
-#                -> nexa::nexa) and its pkg-config file
+#                -> nexa::nexa) and its pkg-config file; the contracts of the component types
+#                the tools package ships (the utility plug-in's, the bitmap, XML document and
+#                UDP socket types': their public headers beside nexa's), and the examples
 # On Linux the plug-in, the component libraries and the list files go to the private folder
 # lib/<triplet>/reelwright, where nexa looks for them (and the system's library search does
 # not); on Windows every DLL and list file sits beside the programs, where LoadLibraryA finds it.
@@ -18,6 +20,19 @@ install(TARGETS nexa EXPORT nexaTargets
   ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT development)
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/nexa/include/nexa
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
+# A host of the plug-in or of a component library needs its contract and nothing of its sources:
+# the headers go beside nexa's, so that nexa::nexa (or nexa.pc) finds them too.
+foreach(_contract utility/include/utility companions/yuvbitmap/include/yuvbitmap
+                  companions/tagtree/include/tagtree companions/wirekit/include/wirekit)
+  install(DIRECTORY ${PROJECT_SOURCE_DIR}/${_contract}
+          DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT development)
+endforeach()
+# The examples, as sources to build against the install (their own CMake project), in the
+# development package's documentation folder.
+set(RW_DEVELOPMENT_PACKAGE libnexa-dev)
+set(RW_INSTALL_EXAMPLESDIR ${CMAKE_INSTALL_DATADIR}/doc/${RW_DEVELOPMENT_PACKAGE}/examples)
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/
+        DESTINATION ${RW_INSTALL_EXAMPLESDIR} COMPONENT development)
 
 install(EXPORT nexaTargets NAMESPACE nexa:: DESTINATION ${RW_INSTALL_CMAKEDIR}
         COMPONENT development)

@@ -3,7 +3,8 @@
 #   cmake --build build --target package      (or: cd build && cpack)
 #
 #   libnexa1          runtime      libnexa.so.1 in the multiarch library folder
-#   libnexa-dev       development  libnexa.so, nexa's headers, CMake package and pkg-config file
+#   libnexa-dev       development  libnexa.so, nexa's headers, CMake package and pkg-config file,
+#                                  the public headers of the component types, the examples
 #   reelwright-tools  tools        the programs without a window, the utility plug-in, its
 #                                  component libraries and list file (private folder)
 #   reelwright        window       the converter's window, its desktop entry and icon
@@ -39,7 +40,7 @@ set(CPACK_DEBIAN_PACKAGE_SOURCE reelwright)
 
 set(RW_RUNTIME_PACKAGE libnexa${PROJECT_VERSION_MAJOR})
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME ${RW_RUNTIME_PACKAGE})
-set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME libnexa-dev)
+set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME ${RW_DEVELOPMENT_PACKAGE})  # named in Install.cmake
 set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME reelwright-tools)
 set(CPACK_DEBIAN_WINDOW_PACKAGE_NAME reelwright)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
@@ -56,7 +57,8 @@ set(CPACK_COMPONENT_DEVELOPMENT_DESCRIPTION
     "component runtime of the Reelwright suite - development files\n\
 nexa's public headers, its CMake package (find_package(nexa CONFIG)\n\
 gives nexa::nexa) and its pkg-config file, for writing component\n\
-libraries and their hosts.")
+libraries and their hosts; the contracts of the utility plug-in and of\n\
+the component libraries of reelwright-tools, and examples.")
 set(CPACK_COMPONENT_TOOLS_DESCRIPTION
     "Reelwright command-line programs for rkv recordings\n\
 reelwright-cli converts rkv recordings of networked video devices to AVI\n\

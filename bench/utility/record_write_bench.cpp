@@ -16,7 +16,7 @@
 #include "bench/support/timing.h"
 #include "platform/files.h"
 #include "tools/rkvwriter/rkv_writer.h"
-#include "utility/media/record_abi.h"
+#include "utility/record.h"
 
 namespace {
 
@@ -57,20 +57,19 @@ struct Recorder {
   vtbl_m* type = nullptr;
   Recorder() {
     _bio_load_lib_("utility.dll");
-    type = _bio_query_type_("uid.impl.utility.local_record");
+    type = _bio_query_type_(utility::record::uid);
     if (!type) throw std::runtime_error("the plug-in's recorder type is not registered");
   }
   void write(const platform::Path& path, const Frames& frames) const {
-    vtbl_m* object_table = nexa::object_table_after(type, utility::record_slot::count);
-    void* rec = nexa::slot<nexa::create_slot_f>(object_table, 0)();
+    vtbl_m* object_table = nexa::object_table_after(type, utility::record::slot_count);
+    void* rec = nexa::object_slots::create.of(object_table)();
     utility::record_open_params params{};
     const std::string text = path.string();
     text.copy(params.path, sizeof params.path - 1);
-    if (nexa::slot<utility::record_open_f>(type, utility::record_slot::open)(rec, params) != 0) {
+    if (utility::record::open.of(type)(rec, params) != 0) {
       throw std::runtime_error("cannot open a recording at " + text);
     }
-    const auto write_frame =
-        nexa::slot<utility::record_write_frame_f>(type, utility::record_slot::write_frame);
+    const auto write_frame = utility::record::write_frame.of(type);
     utility::record_frame frame{};
     frame.payload = frames.pool.data();
     std::uint32_t seconds_recorded = 0;
@@ -80,10 +79,10 @@ struct Recorder {
       frame.length = frames.lengths[i];
       if (write_frame(rec, &frame, &seconds_recorded) != 0) throw std::runtime_error("write_frame failed");
     }
-    if (nexa::slot<utility::record_close_f>(type, utility::record_slot::close)(rec) != 0) {
+    if (utility::record::close.of(type)(rec) != 0) {
       throw std::runtime_error("close failed");
     }
-    nexa::slot<nexa::count_slot_f>(object_table, 2)(rec);
+    nexa::object_slots::release.of(object_table)(rec);
   }
 };
 

@@ -30,17 +30,6 @@ void* handle_of(pugi::xml_node node) {
   return node.type() == pugi::node_element ? node.internal_object() : nullptr;
 }
 
-// No exception leaves a slot: the only one pugixml raises is a failed allocation, which reads
-// as the slot's "none".
-template <class R, class F>
-R guarded(R none, F&& body) noexcept {
-  try {
-    return body();
-  } catch (...) {
-    return none;
-  }
-}
-
 char* copy_text(const char* text) { return text ? mem_strdup(text) : nullptr; }
 
 // The element's character data: its first text or CDATA child, as pugixml's text() takes it.
@@ -63,10 +52,11 @@ bool leading_int64(const char* text, std::int64_t& value) {
   return true;
 }
 
-// Slots.
+// Slots. No exception leaves one (nexa::no_throw): the only one pugixml raises is a failed
+// allocation, which reads as the slot's "none".
 
 std::int32_t parse(void* object, const char* text) {
-  return guarded<std::int32_t>(0, [&] {
+  return nexa::no_throw<std::int32_t>(0, [&] {
     pugi::xml_document& doc = doc_of(object);
     const pugi::xml_parse_result result = doc.load_string(text ? text : "");
     if (!result) doc.reset();
@@ -83,7 +73,7 @@ class text_writer_t : public pugi::xml_writer {
 };
 
 char* to_text(void* object) {
-  return guarded<char*>(nullptr, [&] {
+  return nexa::no_throw<char*>(nullptr, [&] {
     text_writer_t writer;
     doc_of(object).save(writer, "", pugi::format_raw | pugi::format_no_declaration,
                         pugi::encoding_utf8);
@@ -95,7 +85,7 @@ void* root(void* object) { return handle_of(doc_of(object).document_element()); 
 
 void* create_root(void* object, const char* name, const char* version, const char* encoding,
                   const char* standalone) {
-  return guarded<void*>(nullptr, [&]() -> void* {
+  return nexa::no_throw<void*>(nullptr, [&]() -> void* {
     pugi::xml_document& doc = doc_of(object);
     doc.reset();
     if (!name || !*name) return nullptr;
@@ -142,17 +132,17 @@ std::uint8_t get_bool(void*, void* node, std::uint8_t def) {
 
 char* get_text(void*, void* node) {
   if (!node) return nullptr;
-  return guarded<char*>(nullptr, [&] { return copy_text(text_of(node_of(node))); });
+  return nexa::no_throw<char*>(nullptr, [&] { return copy_text(text_of(node_of(node))); });
 }
 
 char* get_name(void*, void* node) {
   if (!node) return nullptr;
-  return guarded<char*>(nullptr, [&] { return copy_text(node_of(node).name()); });
+  return nexa::no_throw<char*>(nullptr, [&] { return copy_text(node_of(node).name()); });
 }
 
 char* get_attribute(void*, void* node, const char* name) {
   if (!node || !name) return nullptr;
-  return guarded<char*>(nullptr, [&]() -> char* {
+  return nexa::no_throw<char*>(nullptr, [&]() -> char* {
     pugi::xml_attribute attribute = node_of(node).attribute(name);
     return attribute ? copy_text(attribute.value()) : nullptr;
   });
@@ -160,7 +150,7 @@ char* get_attribute(void*, void* node, const char* name) {
 
 std::uint8_t set_attribute(void*, void* node, const char* name, const char* value) {
   if (!node || !name || !*name) return 0;
-  return guarded<std::uint8_t>(0, [&]() -> std::uint8_t {
+  return nexa::no_throw<std::uint8_t>(0, [&]() -> std::uint8_t {
     pugi::xml_node element = node_of(node);
     pugi::xml_attribute attribute = element.attribute(name);
     if (!attribute) attribute = element.append_attribute(name);
@@ -170,33 +160,33 @@ std::uint8_t set_attribute(void*, void* node, const char* name, const char* valu
 
 std::uint8_t set_text(void*, void* node, const char* text) {
   if (!node) return 0;
-  return guarded<std::uint8_t>(0, [&]() -> std::uint8_t {
+  return nexa::no_throw<std::uint8_t>(0, [&]() -> std::uint8_t {
     return node_of(node).text().set(text ? text : "") ? 1 : 0;
   });
 }
 
 std::uint8_t set_double(void*, void* node, double value) {
   if (!node) return 0;
-  return guarded<std::uint8_t>(0, [&]() -> std::uint8_t {
+  return nexa::no_throw<std::uint8_t>(0, [&]() -> std::uint8_t {
     return node_of(node).text().set(value) ? 1 : 0;
   });
 }
 
 void set_int(void*, void* node, std::int32_t value) {
   if (!node) return;
-  guarded<bool>(false, [&] { return node_of(node).text().set(value); });
+  nexa::no_throw<bool>(false, [&] { return node_of(node).text().set(value); });
 }
 
 std::uint8_t set_bool(void*, void* node, std::uint8_t value) {
   if (!node) return 0;
-  return guarded<std::uint8_t>(0, [&]() -> std::uint8_t {
+  return nexa::no_throw<std::uint8_t>(0, [&]() -> std::uint8_t {
     return node_of(node).text().set(value != 0) ? 1 : 0;
   });
 }
 
 std::int32_t load_file(void* object, const char* path) {
   if (!path) return 0;
-  return guarded<std::int32_t>(0, [&] {
+  return nexa::no_throw<std::int32_t>(0, [&] {
     pugi::xml_document& doc = doc_of(object);
     const pugi::xml_parse_result result = doc.load_file(path);
     if (!result) doc.reset();
@@ -206,7 +196,7 @@ std::int32_t load_file(void* object, const char* path) {
 
 std::int32_t save_file(void* object, const char* path) {
   if (!path) return 0;
-  return guarded<std::int32_t>(0, [&] {
+  return nexa::no_throw<std::int32_t>(0, [&] {
     return doc_of(object).save_file(path, "  ", pugi::format_default | pugi::format_no_declaration,
                                     pugi::encoding_utf8)
                ? 1
@@ -251,7 +241,7 @@ std::int32_t child_count(void*, void* node) {
 
 void* add_child(void*, void* parent, const char* name, const char* text) {
   if (!parent || !name || !*name) return nullptr;
-  return guarded<void*>(nullptr, [&]() -> void* {
+  return nexa::no_throw<void*>(nullptr, [&]() -> void* {
     pugi::xml_node child = node_of(parent).append_child(name);
     if (child && text) child.text().set(text);
     return handle_of(child);

@@ -581,97 +581,88 @@ class udp_socket_t : public nexa::bio_base_t<udp_socket_t> {
 
 socket_state_t& state_of(void* object) { return *static_cast<udp_socket_t*>(object)->state; }
 
-// Slots: no exception leaves them.
-template <class R, class F>
-R guarded(R failed, F&& body) noexcept {
-  try {
-    return static_cast<R>(body());
-  } catch (...) {
-    return failed;
-  }
-}
-
+// Slots: no exception leaves them (nexa::no_throw gives each its failure value).
 void send_to(void* s, const char* host, std::uint16_t port, const void* data, std::int32_t length,
              callback_m* done) {
-  guarded(0, [&] {
+  nexa::no_throw(0, [&] {
     state_of(s).send_to(host, port, data, length, done);
     return 0;
   });
 }
 
 void receive(void* s, void* buffer, std::int32_t capacity, callback_m* done) {
-  guarded(0, [&] {
+  nexa::no_throw(0, [&] {
     state_of(s).receive(buffer, capacity, done);
     return 0;
   });
 }
 
 std::uint8_t open_broadcast(void* s, const char* local, std::uint16_t port) {
-  return guarded<std::uint8_t>(0, [&] { return state_of(s).open_broadcast(local, port) ? 1 : 0; });
+  return nexa::no_throw<std::uint8_t>(0, [&] { return state_of(s).open_broadcast(local, port) ? 1 : 0; });
 }
 
 std::uint8_t open_multicast(void* s, const char* local, std::uint16_t port, const char* group) {
-  return guarded<std::uint8_t>(
+  return nexa::no_throw<std::uint8_t>(
       0, [&] { return state_of(s).open_multicast(local, port, group) ? 1 : 0; });
 }
 
 std::uint8_t set_receive_buffer(void* s, std::int32_t bytes) {
-  return guarded<std::uint8_t>(0, [&] { return state_of(s).set_receive_buffer(bytes) ? 1 : 0; });
+  return nexa::no_throw<std::uint8_t>(0, [&] { return state_of(s).set_receive_buffer(bytes) ? 1 : 0; });
 }
 
 std::uint8_t open_socket(void* s, const char* local, std::uint16_t port) {
-  return guarded<std::uint8_t>(0, [&] { return state_of(s).open_socket(local, port) ? 1 : 0; });
+  return nexa::no_throw<std::uint8_t>(0, [&] { return state_of(s).open_socket(local, port) ? 1 : 0; });
 }
 
 void close_socket(void* s) {
-  guarded(0, [&] {
+  nexa::no_throw(0, [&] {
     state_of(s).close_socket();
     return 0;
   });
 }
 
 void set_sent_handler(void* s, callback_m* handler) {
-  guarded(0, [&] {
+  nexa::no_throw(0, [&] {
     state_of(s).set_sent_handler(handler);
     return 0;
   });
 }
 
 void set_received_handler(void* s, callback_m* handler) {
-  guarded(0, [&] {
+  nexa::no_throw(0, [&] {
     state_of(s).set_received_handler(handler);
     return 0;
   });
 }
 
 std::uint16_t local_port(void* s) {
-  return guarded<std::uint16_t>(0, [&] { return state_of(s).local_port(); });
+  return nexa::no_throw<std::uint16_t>(0, [&] { return state_of(s).local_port(); });
 }
 
 std::int32_t outstanding_receives(void* s) {
-  return guarded<std::int32_t>(0, [&] { return state_of(s).outstanding_receives(); });
+  return nexa::no_throw<std::int32_t>(0, [&] { return state_of(s).outstanding_receives(); });
 }
 
 void attach_strand(void* s, void* strand) {
-  guarded(0, [&] {
+  nexa::no_throw(0, [&] {
     state_of(s).attach_strand(strand);
     return 0;
   });
 }
 
 void receive_from(void* s, void* buffer, std::int32_t capacity, callback_m* done) {
-  guarded(0, [&] {
+  nexa::no_throw(0, [&] {
     state_of(s).receive(buffer, capacity, done, true);
     return 0;
   });
 }
 
 std::uint8_t open_exclusive(void* s, const char* local, std::uint16_t port) {
-  return guarded<std::uint8_t>(0, [&] { return state_of(s).open_exclusive(local, port) ? 1 : 0; });
+  return nexa::no_throw<std::uint8_t>(0, [&] { return state_of(s).open_exclusive(local, port) ? 1 : 0; });
 }
 
 void shutdown(void* s) {
-  guarded(0, [&] {
+  nexa::no_throw(0, [&] {
     state_of(s).shutdown();
     return 0;
   });

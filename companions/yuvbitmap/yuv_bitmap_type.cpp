@@ -1,5 +1,6 @@
 // Registers "uid.impl.bitmap.yuv" while the library loads. The slots are plain functions that
 // take the bitmap object first; no exception leaves them (a failed allocation is a failed call).
+#include <nexa/no_throw.h>
 #include <nexa/type_tables.h>
 
 #include <new>
@@ -13,14 +14,12 @@ namespace {
 yuv_bitmap_t* self(void* bmp) { return static_cast<yuv_bitmap_t*>(bmp); }
 const yuv_bitmap_t* other(const void* bmp) { return static_cast<const yuv_bitmap_t*>(bmp); }
 
+// No exception leaves a slot: a failure inside (out of memory) reads as 0.
 template <class F>
 std::uint8_t guarded(void* bmp, F&& change) noexcept {
   if (!bmp) return 0;
-  try {
-    return change(*self(bmp)) ? 1 : 0;
-  } catch (const std::bad_alloc&) {
-    return 0;
-  }
+  return nexa::no_throw(std::uint8_t{0},
+                        [&]() -> std::uint8_t { return change(*self(bmp)) ? 1 : 0; });
 }
 
 std::uint8_t slot_load_i420(void* bmp, std::int32_t width, std::int32_t height,

@@ -32,7 +32,8 @@ class greeter_t : public nexa::bio_base_t<greeter_t> {
 nexa::type_tables_t<greeter::self_slots> tables{};
 
 int register_types() {
-  nexa::register_type<greeter_t>(tables, GREETER_UID, {greeter::greet.fill(&greeter_t::greet)});
+  // The slots in table order, each filled through its slot id: the compiler checks both.
+  nexa::register_type<greeter_t>(tables, GREETER_UID, greeter::greet.fill(&greeter_t::greet));
   return 0;
 }
 

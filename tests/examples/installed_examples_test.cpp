@@ -1,14 +1,16 @@
 // nexa as other people's programs meet it: installed into a prefix of the test's own, which is
-// then moved elsewhere (nothing may remember where it was installed), the examples built out of
-// the tree against that install only, with CMake and with pkg-config, and run.
+// then moved elsewhere (nothing may remember where it was installed), the examples the install
+// holds built out of the tree against that install only, with CMake and with pkg-config, and run.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 
 #include "tests/support/shell.h"
 #include "tests/support/temp_dir.h"
+#include "tools/rkvwriter/rkv_writer.h"
 
 namespace {
 
@@ -32,7 +34,7 @@ class InstalledExamples : public ::testing::Test {
     fs::rename(first, prefix_);
 
     examples_ = *work_ / "examples-build";
-    const auto configured = shell(quoted(RW_CMAKE) + " -S " + quoted(RW_EXAMPLES_DIR) + " -B " +
+    const auto configured = shell(quoted(RW_CMAKE) + " -S " + quoted(examples_source().string()) + " -B " +
                                   quoted(examples_.string()) + " -G Ninja -DCMAKE_CXX_COMPILER=" +
                                   quoted(RW_CXX) + " -DCMAKE_PREFIX_PATH=" + quoted(prefix_.string()));
     ASSERT_EQ(configured.exit_code, 0) << configured.out;
@@ -45,6 +47,8 @@ class InstalledExamples : public ::testing::Test {
   }
 
   static fs::path bin() { return examples_ / "bin"; }
+  // The examples as the development files install them.
+  static fs::path examples_source() { return prefix_ / RW_EXAMPLESDIR; }
 
   static testsupport::TempDir* work_;
   static fs::path prefix_;
@@ -78,9 +82,9 @@ TEST_F(InstalledExamples, PkgConfigFlagsBuildTheHostAgainstTheMovedPrefix) {
   std::ofstream(bin() / "pc-host_libs.x") << "greeter.dll\n";
   const std::string flags = "$(PKG_CONFIG_PATH=" + quoted((prefix_ / RW_LIBDIR / "pkgconfig").string()) +
                             " pkg-config --cflags --libs nexa)";
-  const auto built = shell(quoted(RW_CXX) + " -std=c++20 -I" +
-                           quoted(std::string(RW_EXAMPLES_DIR) + "/greeter/include") + " " +
-                           quoted(std::string(RW_EXAMPLES_DIR) + "/host/host.cpp") + " -o " +
+  // The language level comes from nexa.pc too.
+  const auto built = shell(quoted(RW_CXX) + " -I" + quoted((examples_source() / "greeter" / "include").string()) +
+                           " " + quoted((examples_source() / "host" / "host.cpp").string()) + " -o " +
                            quoted(host.string()) + " " + flags);
   ASSERT_EQ(built.exit_code, 0) << built.out;
   const auto run = shell("LD_LIBRARY_PATH=" + quoted((prefix_ / RW_LIBDIR).string()) + " " +
@@ -114,6 +118,51 @@ TEST_F(InstalledExamples, TheInstalledCliFindsThePlugInThroughItsListFile) {
   EXPECT_NE(info.out.find("\"version\":3"), std::string::npos) << info.out;
   const auto converter = shell(quoted((prefix_ / "bin" / "reelwright-cli").string()));
   EXPECT_EQ(converter.exit_code, 2) << "runs, and asks for recordings: " << converter.out;
+}
+
+// A recording with pictures, audio and an info frame at known times (version 2 stores the types
+// as they are); the example must print each, in order, with its time from the first frame.
+TEST_F(InstalledExamples, ThePlaybackHostPrintsEveryFrameOfARecordingWithItsTypeAndTime) {
+  const std::uint32_t types[] = {1, 0, 2, 0, 0, 9, 2, 1, 0};
+  rkvtools::RecordingPlan plan;
+  plan.version = 2;
+  plan.start_ms = 1'600'000'000'000ull;
+  std::string expected;
+  for (std::uint32_t k = 0; k < std::size(types); ++k) {
+    plan.frames.push_back({types[k], plan.start_ms + 40 * k,
+                           rkvtools::make_payload(24 + k, static_cast<std::uint8_t>(k)), {}});
+    expected += "frame " + std::to_string(k) + ": type " + std::to_string(types[k]) + ", time " +
+                std::to_string(40 * k) + " ms\n";
+  }
+  plan.end_ms = plan.start_ms + 40 * std::size(types);
+  const fs::path recording = *work_ / "nine.rkv";
+  ASSERT_TRUE(rkvtools::write_file(recording, rkvtools::build_recording(plan)));
+
+  const auto run = shell(quoted((bin() / "recording-frames").string()) + " " + quoted(recording.string()));
+  ASSERT_EQ(run.exit_code, 0) << run.out;
+  EXPECT_NE(run.out.find("version 2, "), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find(expected + "9 frames\n"), std::string::npos) << run.out;
+
+  const auto missing = shell(quoted((bin() / "recording-frames").string()) + " " +
+                             quoted((*work_ / "no-such.rkv").string()));
+  EXPECT_EQ(missing.exit_code, 1) << missing.out;
+  EXPECT_NE(missing.out.find("cannot open it"), std::string::npos) << missing.out;
+}
+
+// Each public header of the install compiles on its own, with the install's include folder alone:
+// a host needs nothing of the sources (no rkv/, no private header of the plug-in).
+TEST_F(InstalledExamples, EveryInstalledContractHeaderStandsOnItsOwn) {
+  for (const char* folder : {"utility", "yuvbitmap", "tagtree", "wirekit"}) {
+    ASSERT_TRUE(fs::is_directory(prefix_ / "include" / folder)) << folder;
+    for (const auto& entry : fs::directory_iterator(prefix_ / "include" / folder)) {
+      const std::string include = std::string(folder) + "/" + entry.path().filename().string();
+      const auto compiled = shell("echo '#include <" + include + ">' | " + quoted(RW_CXX) +
+                                  " -std=c++20 -fsyntax-only -Wall -Wextra -Werror -I" +
+                                  quoted((prefix_ / "include").string()) + " -x c++ -");
+      EXPECT_EQ(compiled.exit_code, 0) << entry.path() << "\n" << compiled.out;
+    }
+  }
+  EXPECT_TRUE(fs::exists(prefix_ / "include" / "utility" / "playback.h"));
 }
 
 TEST_F(InstalledExamples, TheInstallHoldsOnlyPublicHeaders) {

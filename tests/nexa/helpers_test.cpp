@@ -2,12 +2,17 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
+#include <new>
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include <nexa/bio_base.h>
+#include <nexa/no_throw.h>
 #include <nexa/object_holder.h>
+#include <nexa/ref.h>
 #include <nexa/type_binding.h>
 
 #include "tests/nexa/test_types.h"
@@ -101,6 +106,45 @@ class multicast_kind_t : public unrelated_first_t, public server_base_t {
   std::int32_t kind() const override { return 2; }
   char buffer[8192] = {};
 };
+
+// Adopting takes over the creator's count, retaining adds one; copies add one each, moves hand
+// the one they hold on, and the object goes with the last holder (not before, not twice).
+TEST(NexaRef, AdoptOrRetainThenEveryHolderReleasesExactlyItsOwn) {
+  const int destroyed = nexatest::destroyed_counters;
+  nexatest::counter_t* counter = nexatest::counter_t::create();
+  {
+    auto adopted = nexa::ref_t<nexatest::counter_t>::adopt(counter);
+    EXPECT_EQ(counter->retain(), 2);  // probe: the adopt added nothing
+    EXPECT_EQ(counter->release(), 1);
+    {
+      auto retained = nexa::ref_t<nexatest::counter_t>::retain(counter);
+      const auto copy = retained;
+      auto moved = std::move(retained);
+      EXPECT_FALSE(retained);
+      EXPECT_EQ(moved.get(), counter);
+      EXPECT_EQ(counter->retain(), 4);  // adopted, copy, moved, and this probe
+      EXPECT_EQ(counter->release(), 3);
+    }
+    EXPECT_EQ(nexatest::destroyed_counters, destroyed);
+    nexatest::counter_t* handed = adopted.detach();
+    EXPECT_FALSE(adopted);
+    EXPECT_EQ(nexatest::destroyed_counters, destroyed) << "detach hands the reference on";
+    nexa::ref_t<nexatest::counter_t>::adopt(handed);  // and this holder drops it at once
+  }
+  EXPECT_EQ(nexatest::destroyed_counters, destroyed + 1);
+}
+
+TEST(NexaNoThrow, AThrowingBodyGivesTheFailureValueAndAQuietOneItsResult) {
+  EXPECT_EQ(nexa::no_throw(-7, [] { return 3; }), 3);
+  EXPECT_EQ(nexa::no_throw(-7, []() -> int { throw std::runtime_error("inside"); }), -7);
+  EXPECT_EQ(nexa::no_throw(std::uint8_t{0}, []() -> bool { throw std::bad_alloc(); }), 0);
+  bool ran = false;
+  nexa::no_throw([&] {
+    ran = true;
+    throw std::logic_error("dropped");
+  });
+  EXPECT_TRUE(ran);
+}
 
 TEST(NexaBioBase, BaseCreateBuildsADerivedKindDestroyedThroughTheBase) {
   struct case_t {

@@ -161,13 +161,23 @@ TEST_F(DebianPackages, EachPackageHoldsItsFilesAndNothingElse) {
   const std::string library = usr(libdir + "/libnexa.so");
 
   std::set<std::string> development = documents(kDevelopment);
-  const fs::path headers = fs::path(RW_SOURCE_DIR) / "nexa" / "include";
-  for (const auto& entry : fs::recursive_directory_iterator(headers)) {
-    if (entry.is_regular_file()) {
-      development.insert(usr(std::string(RW_INCLUDEDIR) + "/" +
-                             fs::relative(entry.path(), headers).generic_string()));
+  // Every file of a source folder, laid out below the given folder of the package.
+  const auto add_tree = [&development](const fs::path& folder, const std::string& destination) {
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+      if (entry.is_regular_file()) {
+        development.insert(usr(destination + "/" + fs::relative(entry.path(), folder).generic_string()));
+      }
     }
+  };
+  // nexa's public headers and those of the component types the tools package ships.
+  const fs::path source = RW_SOURCE_DIR;
+  for (const fs::path& headers : {source / "nexa" / "include", source / "utility" / "include",
+                                  source / "companions" / "yuvbitmap" / "include",
+                                  source / "companions" / "tagtree" / "include",
+                                  source / "companions" / "wirekit" / "include"}) {
+    add_tree(headers, RW_INCLUDEDIR);
   }
+  add_tree(source / "examples", RW_EXAMPLESDIR);
   const std::string config = std::string(RW_CONFIG).empty() ? "noconfig" : RW_CONFIG;
   for (const std::string& file : std::vector<std::string>{"nexaConfig.cmake", "nexaConfigVersion.cmake",
                                                           "nexaTargets.cmake",

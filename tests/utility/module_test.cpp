@@ -11,7 +11,8 @@
 #include "platform/files.h"
 #include "platform/library.h"
 #include "tests/utility/utility_uids.h"
-#include "utility/status_codes.h"
+#include "utility/components.h"
+#include "utility/recover.h"
 
 namespace {
 
@@ -54,8 +55,8 @@ TEST(UtilityModule, LoadsThroughNexaAndEveryTypeMakesCountedObjects) {
     ASSERT_EQ(made.vtbl, self);
     ASSERT_NE(made.obj, nullptr);
     EXPECT_EQ(*static_cast<const std::int32_t*>(made.obj), 1) << "the count is the first word";
-    const auto retain = nexa::slot<nexa::count_slot_f>(object_table, 1);
-    const auto release = nexa::slot<nexa::count_slot_f>(object_table, 2);
+    const auto retain = nexa::object_slots::retain.of(object_table);
+    const auto release = nexa::object_slots::release.of(object_table);
     EXPECT_EQ(retain(made.obj), 2);
     EXPECT_EQ(release(made.obj), 1);
     EXPECT_EQ(release(made.obj), 0);
@@ -64,13 +65,13 @@ TEST(UtilityModule, LoadsThroughNexaAndEveryTypeMakesCountedObjects) {
 
 TEST(UtilityModule, RecoverAnswersSuccessWithOrWithoutAnObject) {
   ASSERT_NE(_bio_load_lib_("utility.dll"), nullptr);
-  const bio_i made = _bio_create_by_uid_("uid.impl.utility.local_recover");
+  const bio_i made = _bio_create_by_uid_(utility::recover::uid);
   ASSERT_NE(made.obj, nullptr);
-  const auto recover = nexa::slot<std::int32_t (*)(void*)>(made.vtbl, 0);
+  const auto recover = utility::recover::recover.of(made.vtbl);
   EXPECT_EQ(recover(made.obj), utility::status::ok);
   EXPECT_EQ(recover(nullptr), utility::status::ok);
-  vtbl_m* object_table = nexa::object_table_after(made.vtbl, 1);
-  EXPECT_EQ(nexa::slot<nexa::count_slot_f>(object_table, 2)(made.obj), 0);
+  vtbl_m* object_table = nexa::object_table_after(made.vtbl, utility::recover::slot_count);
+  EXPECT_EQ(nexa::object_slots::release.of(object_table)(made.obj), 0);
 }
 
 }  // namespace

@@ -3,6 +3,14 @@
 // slot counts.
 #include <cstddef>
 
+#include "utility/capture.h"
+#include "utility/device_search.h"
+#include "utility/name_service.h"
+#include "utility/playback.h"
+#include "utility/push_service.h"
+#include "utility/record.h"
+#include "utility/recover.h"
+
 namespace utilitytest {
 
 struct component_type_t {
@@ -11,10 +19,13 @@ struct component_type_t {
 };
 
 inline constexpr component_type_t kComponentTypes[] = {
-    {"uid.impl.utility.local_playback", 13}, {"uid.impl.utility.local_record", 5},
-    {"uid.impl.utility.local_recover", 1},   {"uid.impl.utility.local_capture", 1},
-    {"uid.impl.utility.push_service", 5},    {"uid.impl.utility.device_search", 5},
-    {"uid.impl.utility.domain_name_service", 4},
+    {utility::playback::uid, utility::playback::slot_count},
+    {utility::record::uid, utility::record::slot_count},
+    {utility::recover::uid, utility::recover::slot_count},
+    {utility::capture::uid, utility::capture::slot_count},
+    {utility::push_service::uid, utility::push_service::slot_count},
+    {utility::device_search::uid, utility::device_search::slot_count},
+    {utility::name_service::uid, utility::name_service::slot_count},
 };
 
 inline constexpr const char* kStartUpProbeUid = "uid.impl.utility_test.start_up_probe";

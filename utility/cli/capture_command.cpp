@@ -8,7 +8,7 @@
 #include "utility/cli/commands.h"
 #include "utility/cli/component_slots.h"
 #include "utility/cli/recording_player.h"
-#include "utility/status_codes.h"
+#include "utility/components.h"
 
 #include "companions/streampacker/video_stream.h"
 #include "utility/cli/picture_decoder.h"

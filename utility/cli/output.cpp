@@ -2,7 +2,7 @@
 
 #include <cinttypes>
 
-#include "utility/status_codes.h"
+#include "utility/components.h"
 
 namespace cli {
 

@@ -11,7 +11,7 @@
 #include "utility/cli/commands.h"
 #include "utility/cli/recording_player.h"
 #include "utility/cli/video_sink.h"
-#include "utility/status_codes.h"
+#include "utility/components.h"
 
 namespace cli {
 namespace {
@@ -106,7 +106,7 @@ int paced_frames(const output_t& output, const recording_player_t& recording, vi
     }
   });
   player.call(playback::set_speed, speed);
-  player.call(playback::set_callback, callback.detach());  // the component takes the reference
+  player.call(playback::set_callback, utility::pass_callback(playback::set_callback, callback.get()));
   player.call(playback::play);
   std::unique_lock<std::mutex> hold(state.lock);
   state.ended.wait(hold, [&] { return state.done; });

@@ -1,4 +1,5 @@
 // push and dns: the push service's states and messages, and the name table.
+#include <array>
 #include <cerrno>
 #include <chrono>
 #include <condition_variable>
@@ -16,10 +17,10 @@
 #include "platform/files.h"
 #include "utility/cli/commands.h"
 #include "utility/cli/component_slots.h"
-#include "utility/network/name_table.h"
-#include "utility/network/server_address.h"
-#include "utility/network/table_file.h"
-#include "utility/status_codes.h"
+#include "utility/formats/name_table.h"
+#include "utility/formats/server_address.h"
+#include "utility/formats/table_file.h"
+#include "utility/components.h"
 
 namespace cli {
 namespace {
@@ -94,7 +95,7 @@ int run_push(const output_t& output, const push_options_t& options) {
   events.output = &output;
   auto callback = nexa::callback_t<push::message_f>::bind(
       [e = &events](std::int32_t code, push_message_t* message) { e->on(code, message); });
-  service.call(push::set_callback, callback.get());  // the service keeps a reference of its own
+  service.call(push::set_callback, utility::pass_callback(push::set_callback, callback.get()));
   status = service.call(push::start);
   if (status != utility::status::ok) return fail("push: start: " + status_text(status));
   {
@@ -191,8 +192,7 @@ int dns_lookup(const output_t& output, const dns_options_t& options) {
   if (plugin_ready(dns::binding.uid())) {
     const dns::holder_t names = dns::holder_t::create();
     if (names) {
-      // No address is longer than the table.
-      std::vector<char> buffer(text.size() + 1, '\0');
+      std::array<char, dns::address_size> buffer{};
       names.call(dns::open, 0, copy.string().c_str());
       names.call(dns::lookup, options.lookup.c_str(), buffer.data());
       names.call(dns::stop);

@@ -12,7 +12,7 @@
 #include "utility/cli/access_units.h"
 #include "utility/cli/commands.h"
 #include "utility/cli/component_slots.h"
-#include "utility/status_codes.h"
+#include "utility/components.h"
 
 namespace cli {
 namespace {

@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "utility/cli/output.h"
-#include "utility/status_codes.h"
+#include "utility/components.h"
 
 namespace cli {
 

@@ -135,9 +135,9 @@ struct found_t {
 };
 
 std::int32_t mode_number(const std::string& mode) {
-  if (mode == "broadcast") return 1;
-  if (mode == "multicast") return 2;
-  return 0;
+  if (mode == "broadcast") return search::broadcast_mode;
+  if (mode == "multicast") return search::multicast_mode;
+  return search::both_modes;
 }
 
 const char* text_or_null(const std::string& text) { return text.empty() ? nullptr : text.c_str(); }
@@ -153,7 +153,8 @@ class running_search_t {
         [f = &found_](device_info_t device, std::int32_t status) { f->add(device, status); });
     started_ = search_.call(search::start, mode_number(options.mode), text_or_null(options.adapter),
                             text_or_null(options.mask), text_or_null(options.gateway),
-                            options.period_seconds, callback_.get()) == 0;
+                            options.period_seconds,
+                            utility::pass_callback(search::start, callback_.get())) == 0;
     if (started_) search_.call(search::search);
   }
   ~running_search_t() { stop(); }

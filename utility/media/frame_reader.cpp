@@ -10,7 +10,7 @@
 #include "rkv/end_trailer.h"
 #include "rkv/format.h"
 #include "utility/media/picture_rules.h"
-#include "utility/status_codes.h"
+#include "utility/components.h"
 
 namespace utility {
 

@@ -9,7 +9,7 @@
 #include "utility/file_path.h"
 #include "utility/file_writer.h"
 #include "utility/media/bmp_format.h"
-#include "utility/status_codes.h"
+#include "utility/components.h"
 #include "yuvbitmap/interface.h"
 
 namespace utility {

@@ -4,40 +4,23 @@
 #include <new>
 
 #include <nexa/memory.h>
+#include <nexa/no_throw.h>
 
-#include "utility/status_codes.h"
+#include "utility/components.h"
+#include "utility/playback.h"
 
 namespace utility {
 namespace {
-
-// No exception leaves a slot: a failure inside (out of memory, no thread) gives the slot's
-// plain failure value.
-template <class R, class F>
-R guarded(R failure, F&& body) noexcept {
-  try {
-    return body();
-  } catch (...) {
-    return failure;
-  }
-}
-
-template <class F>
-void guarded_void(F&& body) noexcept {
-  try {
-    body();
-  } catch (...) {
-  }
-}
 
 template <class T>
 void put(T* destination, T value) {
   if (destination) *destination = value;
 }
 
-// Up to the text's terminator, at most 68 bytes, no terminator of our own: the caller passes
-// zeroed buffers.
+// Up to the text's terminator, at most playback::text_size bytes, no terminator of our own: the
+// caller passes zeroed buffers.
 void put_text(char* destination, const char* text) {
-  if (destination) std::memcpy(destination, text, strnlen(text, 68));
+  if (destination) std::memcpy(destination, text, strnlen(text, playback::text_size));
 }
 
 }  // namespace
@@ -74,7 +57,8 @@ std::int32_t local_playback_t::open(void* object, const char* path, std::int32_t
   auto* self = static_cast<local_playback_t*>(object);
   // A second open would leave the first one's thread running with nobody to stop it.
   if (self->impl_) return status::not_ready;
-  return guarded(status::not_ready, [&]() -> std::int32_t {
+  // No exception leaves a slot: a failure inside (out of memory, no thread) is "not ready".
+  return nexa::no_throw(status::not_ready, [&]() -> std::int32_t {
     void* block = mem_zalloc(sizeof(local_playback_impl));
     if (!block) return status::not_ready;
     local_playback_impl* impl = nullptr;
@@ -111,16 +95,19 @@ std::int32_t local_playback_t::open(void* object, const char* path, std::int32_t
 std::uint8_t local_playback_t::read_frame(void* object, playback_frame_info_* record) {
   local_playback_impl* impl = impl_of(object);
   if (!impl) return 0;
-  return guarded<std::uint8_t>(
-      0, [&]() -> std::uint8_t { return impl->read_frame(record) ? 1 : 0; });
+  return nexa::no_throw(std::uint8_t{0},
+                        [&]() -> std::uint8_t { return impl->read_frame(record) ? 1 : 0; });
 }
 
 std::int32_t local_playback_t::set_callback(void* object, callback_m* callback) {
   local_playback_impl* impl = impl_of(object);
+  // From here on the component owns a reference, whatever the slot's handover: kept by an open
+  // playback, dropped without one.
+  callback_m* owned = keep_callback<playback::set_callback.handover>(callback);
   if (impl) {
-    impl->set_callback(callback);
-  } else if (callback) {
-    callback_release(callback);  // the reference handed in is ours to drop
+    impl->set_callback(owned);
+  } else if (owned) {
+    callback_release(owned);
   }
   return 0;
 }
@@ -144,7 +131,7 @@ std::uint8_t local_playback_t::pause(void* object) {
 std::uint8_t local_playback_t::stop(void* object) {
   local_playback_impl* impl = impl_of(object);
   if (!impl) return 0;
-  guarded_void([&] { impl->stop(); });
+  nexa::no_throw([&] { impl->stop(); });
   return 1;
 }
 
@@ -163,11 +150,11 @@ double local_playback_t::get_progress(void* object) {
 }
 
 void local_playback_t::seek(void* object, double percent) {
-  if (local_playback_impl* impl = impl_of(object)) guarded_void([&] { impl->seek(percent); });
+  if (local_playback_impl* impl = impl_of(object)) nexa::no_throw([&] { impl->seek(percent); });
 }
 
 void local_playback_t::step(void* object, std::int32_t direction) {
-  if (local_playback_impl* impl = impl_of(object)) guarded_void([&] { impl->step(direction); });
+  if (local_playback_impl* impl = impl_of(object)) nexa::no_throw([&] { impl->step(direction); });
 }
 
 std::int32_t local_playback_t::close(void* object) {

@@ -21,8 +21,8 @@
 
 namespace utility {
 
-inline constexpr std::int32_t kPullMode = 1;
-inline constexpr std::int32_t kThreadMode = 2;
+inline constexpr std::int32_t kPullMode = playback::pull_mode;
+inline constexpr std::int32_t kThreadMode = playback::thread_mode;
 // Pull mode reads ahead at most this many frames in one call.
 inline constexpr std::size_t kPullReadAhead = 40;
 

@@ -2,7 +2,7 @@
 #include <nexa/callback.h>
 
 #include "utility/media/local_playback.h"
-#include "utility/status_codes.h"
+#include "utility/components.h"
 
 namespace utility {
 
@@ -63,7 +63,7 @@ bool local_playback_impl::in_step_delivery() const {
 }
 
 void local_playback_impl::set_callback(callback_m* callback) {
-  // The caller's reference is taken over: kept in thread mode, dropped otherwise.
+  // A reference the component owns (see the slot): kept in thread mode, dropped otherwise.
   frame_callback_t handed(callback);
   if (mode_ != kThreadMode) return;
   std::lock_guard<std::mutex> lock(callback_lock_);

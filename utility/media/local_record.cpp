@@ -5,7 +5,7 @@
 
 #include "utility/file_path.h"
 #include "utility/media/record_salvage.h"
-#include "utility/status_codes.h"
+#include "utility/components.h"
 
 namespace utility {
 

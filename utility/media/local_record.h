@@ -21,7 +21,7 @@
 #include "rkv/format.h"
 #include "rkv/record_walk.h"
 #include "utility/file_writer.h"
-#include "utility/media/record_abi.h"
+#include "utility/record.h"
 #include "utility/media/record_index.h"
 
 namespace utility {

@@ -1,6 +1,6 @@
 #include "utility/media/local_recover.h"
 
-#include "utility/status_codes.h"
+#include "utility/components.h"
 
 namespace utility {
 

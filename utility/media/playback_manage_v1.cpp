@@ -7,7 +7,7 @@
 #include "rkv/format.h"
 #include "rkv/record_walk.h"
 #include "utility/media/playback_manage_versions.h"
-#include "utility/status_codes.h"
+#include "utility/components.h"
 
 namespace utility {
 namespace {

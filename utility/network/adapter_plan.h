@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "platform/network_adapters.h"
-#include "utility/network/search_records.h"
+#include "utility/device_search.h"
 
 namespace utility {
 

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "utility/network/search_records.h"
+#include "utility/device_search.h"
 
 namespace utility {
 

@@ -5,8 +5,10 @@
 #include <utility>
 
 #include <nexa/memory.h>
+#include <nexa/ref.h>
 
 #include "platform/network_adapters.h"
+#include "utility/device_search.h"
 #include "utility/network/adapter_plan.h"
 #include "utility/network/broadcast_server.h"
 #include "utility/network/multicast_server.h"
@@ -19,21 +21,7 @@ namespace {
 
 // One reference on the engine, held by the relay callback's functor until the callback is
 // reset (when the engine shuts its servers down) or released.
-class engine_ref_t {
- public:
-  explicit engine_ref_t(device_search_impl* engine) : engine_(engine) { engine_->retain(); }
-  engine_ref_t(engine_ref_t&& other) noexcept : engine_(std::exchange(other.engine_, nullptr)) {}
-  engine_ref_t(const engine_ref_t&) = delete;
-  engine_ref_t& operator=(const engine_ref_t&) = delete;
-  engine_ref_t& operator=(engine_ref_t&&) = delete;
-  ~engine_ref_t() {
-    if (engine_) engine_->release();
-  }
-  device_search_impl* get() const { return engine_; }
-
- private:
-  device_search_impl* engine_;
-};
+using engine_ref_t = nexa::ref_t<device_search_impl>;
 
 }  // namespace
 
@@ -48,7 +36,7 @@ bool device_search_impl::make_strand() {
   strand_ = nexa::strand_holder_t::create();
   if (!strand_) return false;
   relay_ = search_server_t::result_callback_t::bind_on(
-      strand_.get(), [engine = engine_ref_t(this)](device_info_t info, std::int32_t status) {
+      strand_.get(), [engine = engine_ref_t::retain(this)](device_info_t info, std::int32_t status) {
         engine.get()->relay(info, status);
       });
   return true;
@@ -56,7 +44,7 @@ bool device_search_impl::make_strand() {
 
 void device_search_impl::set_client(callback_m* callback) {
   if (!callback) return;
-  client_ = client_callback_t::retained(callback);
+  client_ = client_callback_t(keep_callback<device_search::start.handover>(callback));
   client_.set_strand(strand_.get());
 }
 
@@ -164,7 +152,7 @@ void device_search_impl::stop() {
     delivery_ended_.wait(hold, [&] { return delivering_ == std::thread::id{} || delivering_ == self; });
   }
   if (!strand_) return;
-  nexa::post_to_strand(strand_.get(), [engine = engine_ref_t(this)] {
+  nexa::post_to_strand(strand_.get(), [engine = engine_ref_t::retain(this)] {
     engine.get()->shut_down_servers();
   });
 }

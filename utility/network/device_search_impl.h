@@ -15,7 +15,7 @@
 
 #include "utility/network/search_message.h"
 #include "utility/network/search_protocol.h"
-#include "utility/network/search_records.h"
+#include "utility/device_search.h"
 #include "utility/network/search_server.h"
 
 namespace utility {

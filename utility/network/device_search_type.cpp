@@ -5,8 +5,11 @@
 #include <mutex>
 #include <utility>
 
-#include "utility/component_type.h"
+#include <nexa/no_throw.h>
+#include <nexa/type_tables.h>
+
 #include "utility/component_types.h"
+#include "utility/device_search.h"
 #include "utility/network/adapter_plan.h"
 #include "utility/network/device_search_impl.h"
 
@@ -77,11 +80,7 @@ device_search_t& self(void* object) { return *static_cast<device_search_t*>(obje
 // No exception crosses the table: a failure (out of memory) reads as "does not apply".
 template <class F>
 std::int32_t guarded(F&& body) noexcept {
-  try {
-    return body();
-  } catch (...) {
-    return 1;
-  }
+  return nexa::no_throw(std::int32_t{1}, std::forward<F>(body));
 }
 
 std::int32_t start(void* object, std::int32_t mode, const char* ip, const char* mask,
@@ -125,15 +124,15 @@ std::int32_t stop(void* object) {
   return guarded([&] { return self(object).stop(); });
 }
 
-nexa::type_tables_t<5> tables;
+nexa::type_tables_t<device_search::slot_count> tables;
 
 }  // namespace
 
 void register_device_search_type() {
-  using nexa::as_slot;
-  nexa::register_type<device_search_t>(tables, "uid.impl.utility.device_search",
-                                       {as_slot(&start), as_slot(&search), as_slot(&set_ip),
-                                        as_slot(&set_config), as_slot(&stop)});
+  namespace d = device_search;
+  nexa::register_type<device_search_t>(tables, d::uid, d::start.fill(&start),
+                                       d::search.fill(&search), d::set_ip.fill(&set_ip),
+                                       d::set_config.fill(&set_config), d::stop.fill(&stop));
 }
 
 }  // namespace utility

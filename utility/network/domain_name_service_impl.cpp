@@ -6,7 +6,7 @@
 #include "platform/files.h"
 #include "utility/file_path.h"
 #include "utility/file_reader.h"
-#include "utility/network/table_file.h"
+#include "utility/formats/table_file.h"
 
 namespace utility {
 
@@ -56,8 +56,12 @@ void domain_name_service_impl::lookup(const char* name, char* buffer) {
   std::memset(buffer, 0, 4);
   std::lock_guard lock(lookup_lock_);
   const auto found = table_.find(name);
-  if (found == table_.end() || found->second.empty()) return;
-  // The caller's buffer holds the longest address and its terminator.
+  // The caller's buffer holds name_service::address_size bytes; the table file's parser keeps
+  // no longer address, and one that came in otherwise reads as not found.
+  if (found == table_.end() || found->second.empty() ||
+      found->second.size() >= name_service::address_size) {
+    return;
+  }
   std::memcpy(buffer, found->second.c_str(), found->second.size() + 1);
 }
 

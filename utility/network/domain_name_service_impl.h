@@ -8,7 +8,7 @@
 #include <string>
 #include <thread>
 
-#include "utility/network/name_table.h"
+#include "utility/formats/name_table.h"
 
 namespace utility {
 

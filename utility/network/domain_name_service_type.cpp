@@ -1,11 +1,14 @@
 // "uid.impl.utility.domain_name_service": every object of the type works on the process's one
 // name table (domain_name_service_impl).
 #include <cstdint>
+#include <utility>
 
 #include <nexa/bio_base.h>
+#include <nexa/no_throw.h>
 #include <nexa/type_tables.h>
 
 #include "utility/component_types.h"
+#include "utility/name_service.h"
 #include "utility/network/domain_name_service_impl.h"
 
 namespace utility {
@@ -27,10 +30,7 @@ domain_name_service_impl& impl_of(void* object) {
 // No exception leaves a slot; the operations report nothing, so a failure is dropped.
 template <class F>
 void guarded(F&& body) noexcept {
-  try {
-    body();
-  } catch (...) {
-  }
+  nexa::no_throw(std::forward<F>(body));
 }
 
 void open(void* object, std::int32_t, const char* path) {
@@ -49,15 +49,15 @@ void stop(void* object) {
   guarded([&] { impl_of(object).stop(); });
 }
 
-nexa::type_tables_t<4> tables;
+nexa::type_tables_t<name_service::slot_count> tables;
 
 }  // namespace
 
 void register_domain_name_service_type() {
-  using nexa::as_slot;
-  nexa::register_type<domain_name_service_t>(
-      tables, "uid.impl.utility.domain_name_service",
-      {as_slot(&open), as_slot(&request), as_slot(&lookup), as_slot(&stop)});
+  namespace n = name_service;
+  nexa::register_type<domain_name_service_t>(tables, n::uid, n::open.fill(&open),
+                                              n::request.fill(&request), n::lookup.fill(&lookup),
+                                              n::stop.fill(&stop));
 }
 
 }  // namespace utility

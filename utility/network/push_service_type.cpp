@@ -2,31 +2,31 @@
 // while its socket completions and timer expiries are pending; the handle's last release closes
 // it, so a client that releases without close leaves nothing running.
 #include <cstdint>
+#include <utility>
 
 #include <nexa/bio_base.h>
+#include <nexa/no_throw.h>
+#include <nexa/ref.h>
 #include <nexa/type_tables.h>
 
 #include "utility/component_types.h"
 #include "utility/network/push_session.h"
-#include "utility/status_codes.h"
+#include "utility/push_service.h"
 
 namespace utility {
 namespace {
 
 class push_service_t : public nexa::bio_base_t<push_service_t> {
  public:
-  push_service_t() : session_(push_session_t::create()) {}
-  ~push_service_t() {
-    session_->close();
-    session_->release();
-  }
+  push_service_t() : session_(nexa::ref_t<push_session_t>::adopt(push_session_t::create())) {}
+  ~push_service_t() { session_->close(); }
   push_service_t(const push_service_t&) = delete;
   push_service_t& operator=(const push_service_t&) = delete;
 
   push_session_t& session() { return *session_; }
 
  private:
-  push_session_t* session_;
+  nexa::ref_t<push_session_t> session_;
 };
 
 push_session_t& session_of(void* object) { return static_cast<push_service_t*>(object)->session(); }
@@ -34,11 +34,7 @@ push_session_t& session_of(void* object) { return static_cast<push_service_t*>(o
 // No exception leaves a slot: an allocation failure inside one answers "object not ready".
 template <class F>
 std::int32_t guarded(F&& body) noexcept {
-  try {
-    return body();
-  } catch (...) {
-    return status::not_ready;
-  }
+  return nexa::no_throw(status::not_ready, std::forward<F>(body));
 }
 
 std::int32_t init(void* object, const char* host, std::uint32_t port, const char* sn) {
@@ -64,15 +60,15 @@ std::int32_t close(void* object) {
   return guarded([&] { return session_of(object).close(); });
 }
 
-nexa::type_tables_t<5> tables;
+nexa::type_tables_t<push_service::slot_count> tables;
 
 }  // namespace
 
 void register_push_service_type() {
-  using nexa::as_slot;
-  nexa::register_type<push_service_t>(tables, "uid.impl.utility.push_service",
-                                       {as_slot(&init), as_slot(&start), as_slot(&stop),
-                                        as_slot(&set_callback), as_slot(&close)});
+  namespace p = push_service;
+  nexa::register_type<push_service_t>(tables, p::uid, p::init.fill(&init), p::start.fill(&start),
+                                       p::stop.fill(&stop), p::set_callback.fill(&set_callback),
+                                       p::close.fill(&close));
 }
 
 }  // namespace utility

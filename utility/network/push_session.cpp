@@ -6,10 +6,12 @@
 #include <stdexcept>
 #include <utility>
 
+#include <nexa/ref.h>
 #include <nexa/type_tables.h>
 
-#include "utility/network/push_text.h"
-#include "utility/status_codes.h"
+#include "utility/formats/push_text.h"
+#include "utility/components.h"
+#include "utility/push_service.h"
 
 namespace utility {
 
@@ -22,17 +24,7 @@ constexpr const char* kLocalHost = "localhost";
 constexpr std::uint16_t kAnyPort = 0;
 
 // One reference on the session, carried by a pending completion or expiry.
-class session_ref_t {
- public:
-  explicit session_ref_t(push_session_t* session) : session_(session) { session_->retain(); }
-  session_ref_t(const session_ref_t& other) : session_(other.session_) { session_->retain(); }
-  session_ref_t& operator=(const session_ref_t&) = delete;
-  ~session_ref_t() { session_->release(); }
-  push_session_t* operator->() const { return session_; }
-
- private:
-  push_session_t* session_;
-};
+using session_ref_t = nexa::ref_t<push_session_t>;
 
 using socket_done_t = nexa::callback_t<void(std::int32_t, std::int32_t)>;
 using received_t =
@@ -119,7 +111,7 @@ std::int32_t push_session_t::stop() {
 
 void push_session_t::set_callback(callback_m* callback) {
   std::lock_guard lock(mutex_);
-  client_ = push_callback_t::retained(callback);
+  client_ = push_callback_t(keep_callback<push_service::set_callback.handover>(callback));
 }
 
 std::int32_t push_session_t::close() {
@@ -161,7 +153,7 @@ void push_session_t::heartbeat_step() {
 void push_session_t::arm_timer() {
   if (!timer_) return;
   auto expiry = nexa::callback_t<void()>::bind(
-      [self = session_ref_t(this)]() { self->heartbeat_step(); });
+      [self = session_ref_t::retain(this)]() { self->heartbeat_step(); });
   timer_.wait(static_cast<std::int32_t>(timing_.heartbeat_ms), expiry.get());
 }
 
@@ -169,7 +161,7 @@ void push_session_t::queue_receive() {
   std::lock_guard lock(mutex_);
   if (!socket_ || closed_) return;
   std::fill_n(buffer_.begin(), kPushReceiveBuffer, 0);
-  auto done = received_t::bind([self = session_ref_t(this)](std::int32_t error, std::int32_t bytes,
+  auto done = received_t::bind([self = session_ref_t::retain(this)](std::int32_t error, std::int32_t bytes,
                                                             std::uint32_t sender,
                                                             std::int32_t sender_port) {
     self->received(error, bytes, sender, sender_port);
@@ -234,7 +226,7 @@ void push_session_t::send(std::uint32_t type, std::uint32_t word) {
   std::lock_guard lock(mutex_);
   if (!socket_ || closed_) return;
   const push_wire_header_t wire = encode_push_header(make_push_header(type, word, sn_));
-  auto done = socket_done_t::bind([self = session_ref_t(this)](std::int32_t, std::int32_t) {
+  auto done = socket_done_t::bind([self = session_ref_t::retain(this)](std::int32_t, std::int32_t) {
     std::lock_guard sent(self->mutex_);
   });
   socket_.send_to(server_.text.c_str(), port_, wire.data(), static_cast<std::int32_t>(wire.size()),

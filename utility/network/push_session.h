@@ -24,9 +24,9 @@
 #include <nexa/object_holder.h>
 #include <nexa/types/timer.h>
 
-#include "utility/network/push_header.h"
-#include "utility/network/push_message.h"
-#include "utility/network/server_address.h"
+#include "utility/formats/push_header.h"
+#include "utility/push_message.h"
+#include "utility/formats/server_address.h"
 #include "utility/network/udp_socket.h"
 #include "utility/runtime_types.h"
 

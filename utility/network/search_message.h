@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "utility/network/search_protocol.h"
-#include "utility/network/search_records.h"
+#include "utility/device_search.h"
 
 namespace utility {
 

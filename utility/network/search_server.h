@@ -9,7 +9,7 @@
 #include <nexa/callback_holder.h>
 
 #include "utility/network/search_protocol.h"
-#include "utility/network/search_records.h"
+#include "utility/device_search.h"
 
 namespace utility {
 

@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "nexa/callback_holder.h"
+#include "nexa/ref.h"
 #include "nexa/types/strand.h"
 
 namespace nexa {
@@ -57,7 +58,7 @@ class active_object_tt {
   // the posted call is dropped unrun (a stopped pool).
   template <class... M, class... A>
   void post_call(void (Derived::*member)(M...), A&&... args) {
-    post([self = retained_t(static_cast<Derived*>(this)), member,
+    post([self = retained_t::retain(static_cast<Derived*>(this)), member,
           bound = std::tuple<callback_detail::stored_t<M>...>(std::forward<A>(args)...)]() mutable {
       Derived* object = self.get();
       std::apply(
@@ -75,21 +76,7 @@ class active_object_tt {
 
  private:
   // One reference on the object, moved along with the posted call and released with it.
-  class retained_t {
-   public:
-    explicit retained_t(Derived* object) : object_(object) { object_->retain(); }
-    retained_t(retained_t&& other) noexcept : object_(std::exchange(other.object_, nullptr)) {}
-    retained_t(const retained_t&) = delete;
-    retained_t& operator=(const retained_t&) = delete;
-    retained_t& operator=(retained_t&&) = delete;
-    ~retained_t() {
-      if (object_) object_->release();
-    }
-    Derived* get() const { return object_; }
-
-   private:
-    Derived* object_;
-  };
+  using retained_t = ref_t<Derived>;
 
   std::atomic<void*> strand_{nullptr};
 };

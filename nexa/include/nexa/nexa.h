@@ -9,7 +9,9 @@
 #ifdef __cplusplus
 #include "nexa/bio_base.h"
 #include "nexa/callback_holder.h"
+#include "nexa/no_throw.h"
 #include "nexa/object_holder.h"
+#include "nexa/ref.h"
 #include "nexa/type_binding.h"
 #include "nexa/type_tables.h"
 #include "nexa/types/event.h"

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <type_traits>
+#include <utility>
 
 #include "nexa/bio.h"
 #include "nexa/bio_base.h"
@@ -41,6 +42,14 @@ slot_f as_slot(F function) {
   return reinterpret_cast<slot_f>(function);
 }
 
+// A function made a slot by a slot id: it carries the slot's number, so that a registration
+// listing its slots one by one is checked for their order at compile time.
+template <std::size_t K>
+struct filled_slot_t {
+  slot_f function;
+  operator slot_f() const { return function; }  // NOLINT: a filled slot is a table entry
+};
+
 // A slot named once with its number and its signature, so that callers convert their
 // arguments to the slot's own parameter types (a 0 given to a 64-bit parameter is widened
 // instead of pushing 32 bits).
@@ -54,7 +63,7 @@ struct slot_id_t<K, R(P...)> {
 
   static function_t of(const vtbl_m* table) { return slot<function_t>(table, K); }
   // For the table that fills the slot: the function must have exactly this signature.
-  static slot_f fill(function_t function) { return as_slot(function); }
+  static filled_slot_t<K> fill(function_t function) { return {as_slot(function)}; }
 };
 
 // The base-object table that directly follows a self table of self_slots slots.
@@ -91,6 +100,25 @@ void register_type(type_tables_t<SelfSlots>& tables, const char* uid,
   _bio_append_vtbl_(self, object);
 
   _bio_register_type_(self);
+}
+
+namespace tables_detail {
+template <std::size_t... K, std::size_t... I>
+constexpr bool in_slot_order(std::index_sequence<K...>, std::index_sequence<I...>) {
+  return ((K == I) && ...);
+}
+}  // namespace tables_detail
+
+// The same, with the self slots given as filled slot ids in table order: the compiler checks
+// that every slot is there, each in its place, with the signature its slot id names.
+template <class T, class Made = T, std::size_t SelfSlots, std::size_t... K>
+void register_type(type_tables_t<SelfSlots>& tables, const char* uid,
+                   filled_slot_t<K>... self_slots) {
+  static_assert(sizeof...(K) == SelfSlots, "every self slot of the type is filled");
+  static_assert(tables_detail::in_slot_order(std::index_sequence<K...>{},
+                                             std::make_index_sequence<sizeof...(K)>{}),
+                "the self slots are listed in the order of their numbers");
+  register_type<T, Made, SelfSlots>(tables, uid, std::array<slot_f, SelfSlots>{self_slots...});
 }
 
 }  // namespace nexa

@@ -43,8 +43,8 @@ struct Picture {
 
 class Bitmap {
  public:
-  Bitmap() : object_(nexa::slot<nexa::create_slot_f>(object_table(), 0)()) {}
-  ~Bitmap() { nexa::slot<nexa::count_slot_f>(object_table(), 2)(object_); }
+  Bitmap() : object_(nexa::object_slots::create.of(object_table())()) {}
+  ~Bitmap() { nexa::object_slots::release.of(object_table())(object_); }
   Bitmap(const Bitmap&) = delete;
   Bitmap& operator=(const Bitmap&) = delete;
 

@@ -17,7 +17,7 @@
 #include "platform/text.h"
 #include "tests/utility/cli/cli_runner.h"
 #include "tests/utility/network/push_server.h"
-#include "utility/network/push_header.h"
+#include "utility/formats/push_header.h"
 
 namespace {
 

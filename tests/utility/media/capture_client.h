@@ -6,14 +6,14 @@
 #include <cstdint>
 #include <string>
 
-namespace captest {
+#include "utility/capture.h"
 
-using capture_f = std::int32_t (*)(const char*, const void*, std::int32_t);
+namespace captest {
 
 inline vtbl_m* capture_type() {
   static vtbl_m* table = [] {
     _bio_load_lib_("utility.dll");
-    return _bio_query_type_("uid.impl.utility.local_capture");
+    return _bio_query_type_(utility::capture::uid);
   }();
   return table;
 }
@@ -25,7 +25,7 @@ struct BitmapRef {
 };
 
 inline std::int32_t capture(const char* path, const void* ref, std::int32_t format) {
-  return nexa::slot<capture_f>(capture_type(), 0)(path, ref, format);
+  return utility::capture::capture.of(capture_type())(path, ref, format);
 }
 
 }  // namespace captest

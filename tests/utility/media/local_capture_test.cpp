@@ -12,7 +12,7 @@
 #include "tests/utility/media/capture_client.h"
 #include "tests/utility/media/recording_file.h"
 #include "utility/media/bmp_format.h"
-#include "utility/status_codes.h"
+#include "utility/components.h"
 
 namespace {
 

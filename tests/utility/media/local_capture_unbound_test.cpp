@@ -3,7 +3,7 @@
 
 #include "tests/support/temp_dir.h"
 #include "tests/utility/media/capture_client.h"
-#include "utility/status_codes.h"
+#include "utility/components.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include "tests/utility/media/playback_client.h"
 #include "tests/utility/media/recording_fixture.h"
-#include "utility/status_codes.h"
+#include "utility/components.h"
 
 namespace {
 
@@ -68,13 +68,11 @@ TEST_F(LocalPlayback, OpenReportsTheRecordingAndTakesNullResultPointers) {
   EXPECT_EQ(file.duration, 120u);
   const std::int32_t values[7] = {100, 102, 103, 101, 104, 105, 106};
   for (int k = 0; k < 7; ++k) EXPECT_EQ(file.values[k], values[k]);
-  EXPECT_EQ(std::string(file.text1, 68), plan.text_2);
+  EXPECT_EQ(std::string(file.text1, playback::text_size), plan.text_2);
   EXPECT_STREQ(file.text2, "second");
   EXPECT_EQ(player.close(), status::ok);
   // Every result pointer may be null.
-  EXPECT_EQ(nexa::slot<std::int32_t (*)(void*, const char*, void*, void*, void*, void*, void*,
-                                        void*, void*, void*, void*, void*, void*, void*,
-                                        std::int32_t)>(_bio_query_type_(kPlaybackUid), 0)(
+  EXPECT_EQ(playback::open.of(_bio_query_type_(kPlaybackUid))(
                 nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                 nullptr, nullptr, nullptr, nullptr, nullptr, kPull),
             status::not_ready);
@@ -559,7 +557,7 @@ TEST_F(LocalPlayback, StrandCallbackGetsACopyThatOutlivesTheDelivery) {
     EXPECT_EQ(got[k].payload, frames[k].payload) << k;
   }
   EXPECT_TRUE(is_end_record(got[frames.size()]));
-  nexa::slot<nexa::count_slot_f>(nexa::object_table_after(strand.vtbl, 3), 2)(strand.obj);
+  nexa::strand_holder_t::release_object(strand.obj);
 }
 
 TEST_F(LocalPlayback, ReleasingAnOpenPlayerClosesIt) {

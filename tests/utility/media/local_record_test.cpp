@@ -8,7 +8,7 @@
 #include "tests/utility/media/recorder_client.h"
 #include "tests/utility/media/recording_file.h"
 #include "tools/rkvwriter/rkv_writer.h"
-#include "utility/status_codes.h"
+#include "utility/components.h"
 
 namespace {
 

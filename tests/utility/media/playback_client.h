@@ -1,6 +1,7 @@
 #pragma once
 // A host's view of "uid.impl.utility.local_playback": the plug-in loaded through nexa, one
-// object, its slots called by number, and a frame callback that logs what it receives.
+// object, its slots called through the slot ids of the public header, and a frame callback that
+// logs what it receives.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -8,26 +9,29 @@
 #include <cstdint>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <nexa/callback_holder.h>
 #include <nexa/memory.h>
 #include <nexa/type_tables.h>
 
-#include "utility/media/playback_frame_info.h"
+#include "utility/playback.h"
 
 namespace utilitytest {
 
-inline constexpr const char* kPlaybackUid = "uid.impl.utility.local_playback";
-inline constexpr std::int32_t kPull = 1;
-inline constexpr std::int32_t kThread = 2;
+namespace playback = utility::playback;
+
+inline constexpr const char* kPlaybackUid = playback::uid;
+inline constexpr std::int32_t kPull = playback::pull_mode;
+inline constexpr std::int32_t kThread = playback::thread_mode;
 
 struct opened_file_t {
   std::int32_t version = -1, reserved = -1;
   std::uint64_t duration = 0;
   std::int32_t values[7] = {};
-  char text1[68] = {};
-  char text2[72] = {};
+  char text1[playback::text_size] = {};
+  char text2[playback::text_size + 1] = {};  // one more: always terminated
 };
 
 class player_t {
@@ -45,9 +49,9 @@ class player_t {
   player_t(const player_t&) = delete;
   player_t& operator=(const player_t&) = delete;
 
-  template <class R, class... A>
-  R call(std::size_t k, A... args) const {
-    return nexa::slot<R (*)(void*, A...)>(self_, k)(object_, args...);
+  template <std::size_t K, class R, class... P, class... A>
+  R call(nexa::slot_id_t<K, R(void*, P...)> id, A&&... args) const {
+    return id.of(self_)(object_, std::forward<A>(args)...);
   }
 
   std::int32_t open(const std::string& path, std::int32_t mode, opened_file_t* file = nullptr) {
@@ -56,31 +60,27 @@ class player_t {
   std::int32_t open_text(const char* path, std::int32_t mode, opened_file_t* file = nullptr) {
     opened_file_t ignored;
     opened_file_t& f = file ? *file : ignored;
-    return nexa::slot<std::int32_t (*)(void*, const char*, std::int32_t*, std::int32_t*,
-                                       std::uint64_t*, std::int32_t*, std::int32_t*,
-                                       std::int32_t*, std::int32_t*, std::int32_t*,
-                                       std::int32_t*, std::int32_t*, char*, char*,
-                                       std::int32_t)>(self_, 0)(
-        object_, path, &f.version, &f.reserved, &f.duration, &f.values[0], &f.values[1],
-        &f.values[2], &f.values[3], &f.values[4], &f.values[5], &f.values[6], f.text1, f.text2,
-        mode);
+    return call(playback::open, path, &f.version, &f.reserved, &f.duration, &f.values[0],
+                &f.values[1], &f.values[2], &f.values[3], &f.values[4], &f.values[5],
+                &f.values[6], f.text1, f.text2, mode);
   }
-  bool read_frame(playback_frame_info_* record) { return call<std::uint8_t>(1, record) != 0; }
-  std::int32_t set_callback(callback_m* callback) { return call<std::int32_t>(2, callback); }
-  bool play() { return call<std::uint8_t>(3) != 0; }
-  bool stop() { return call<std::uint8_t>(4) != 0; }
-  bool pause() { return call<std::uint8_t>(5) != 0; }
-  bool resume() { return call<std::uint8_t>(6) != 0; }
-  std::int32_t get_speed() { return call<std::int32_t>(7); }
-  void set_speed(std::int32_t speed) { call<void>(8, speed); }
-  double get_progress() { return call<double>(9); }
-  void seek(double percent) { call<void>(10, percent); }
-  void step(std::int32_t direction) { call<void>(11, direction); }
-  std::int32_t close() { return call<std::int32_t>(12); }
+  bool read_frame(playback_frame_info_* record) { return call(playback::read_frame, record) != 0; }
+  // Hands over the caller's reference, as the slot takes it.
+  std::int32_t set_callback(callback_m* callback) { return call(playback::set_callback, callback); }
+  bool play() { return call(playback::play) != 0; }
+  bool stop() { return call(playback::stop) != 0; }
+  bool pause() { return call(playback::pause) != 0; }
+  bool resume() { return call(playback::resume) != 0; }
+  std::int32_t get_speed() { return call(playback::get_speed); }
+  void set_speed(std::int32_t speed) { call(playback::set_speed, speed); }
+  double get_progress() { return call(playback::get_progress); }
+  void seek(double percent) { call(playback::seek, percent); }
+  void step(std::int32_t direction) { call(playback::step, direction); }
+  std::int32_t close() { return call(playback::close); }
 
   std::int32_t release() {
-    vtbl_m* object_table = nexa::object_table_after(self_, 13);
-    const std::int32_t left = nexa::slot<nexa::count_slot_f>(object_table, 2)(object_);
+    vtbl_m* object_table = nexa::object_table_after(self_, playback::slot_count);
+    const std::int32_t left = nexa::object_slots::release.of(object_table)(object_);
     if (left == 0) object_ = nullptr;
     return left;
   }

@@ -11,7 +11,7 @@
 #include "tests/utility/media/reader_support.h"
 #include "tests/utility/media/recording_fixture.h"
 #include "utility/media/playback_manage.h"
-#include "utility/status_codes.h"
+#include "utility/components.h"
 
 namespace {
 

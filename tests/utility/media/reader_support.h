@@ -8,7 +8,7 @@
 #include <nexa/memory.h>
 
 #include "utility/media/playback_manage.h"
-#include "utility/status_codes.h"
+#include "utility/components.h"
 
 namespace utilitytest {
 

@@ -7,7 +7,7 @@
 #include "tests/utility/media/recording_file.h"
 #include "tools/rkvwriter/rkv_writer.h"
 #include "utility/media/local_record.h"
-#include "utility/status_codes.h"
+#include "utility/components.h"
 
 namespace {
 

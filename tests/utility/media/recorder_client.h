@@ -1,13 +1,15 @@
 #pragma once
 // Test-side access to "uid.impl.utility.local_record" through nexa's registry, as a host has
-// it: the plug-in loaded by name, the type bound by uid, the slots called through its table.
+// it: the plug-in loaded by name, the type bound by uid, the slots called through its table by
+// the slot ids of the public header.
 #include <nexa/nexa.h>
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "utility/media/record_abi.h"
+#include "utility/record.h"
 
 namespace rectest {
 
@@ -17,7 +19,7 @@ using utility::record_open_params;
 inline vtbl_m* record_type() {
   static vtbl_m* table = [] {
     _bio_load_lib_("utility.dll");
-    return _bio_query_type_("uid.impl.utility.local_record");
+    return _bio_query_type_(utility::record::uid);
   }();
   return table;
 }
@@ -40,7 +42,7 @@ inline record_frame frame(std::int16_t type, std::uint64_t timestamp,
 
 class Recorder {
  public:
-  Recorder() : object_(nexa::slot<nexa::create_slot_f>(object_table(), 0)()) {}
+  Recorder() : object_(nexa::object_slots::create.of(object_table())()) {}
   ~Recorder() { release(); }
   Recorder(const Recorder&) = delete;
   Recorder& operator=(const Recorder&) = delete;
@@ -48,17 +50,16 @@ class Recorder {
   void* object() const { return object_; }
   // Gives the last reference back now (an open recording is completed by it).
   void release() {
-    if (object_) nexa::slot<nexa::count_slot_f>(object_table(), 2)(object_);
+    if (object_) nexa::object_slots::release.of(object_table())(object_);
     object_ = nullptr;
   }
 
   std::int32_t open(const record_open_params& params) const {
-    return slot<utility::record_open_f>(utility::record_slot::open)(object_, params);
+    return call(utility::record::open, params);
   }
   std::int32_t open(const std::string& path) const { return open(params_for(path)); }
   std::int32_t write(const record_frame* f, std::uint32_t* seconds) const {
-    return slot<utility::record_write_frame_f>(utility::record_slot::write_frame)(object_, f,
-                                                                                 seconds);
+    return call(utility::record::write_frame, f, seconds);
   }
   // Writes one frame; the recorded seconds come back through seconds when given.
   std::int32_t write(std::int16_t type, std::uint64_t ts, const std::vector<std::uint8_t>& payload,
@@ -69,24 +70,20 @@ class Recorder {
   }
   std::int32_t set_params_a(std::uint32_t a, std::uint32_t b, std::uint32_t c,
                             std::uint32_t d) const {
-    return slot<utility::record_set_params_a_f>(utility::record_slot::set_params_a)(object_, a, b,
-                                                                                   c, d);
+    return call(utility::record::set_params_a, a, b, c, d);
   }
   std::int32_t set_params_b(std::uint32_t a, std::uint32_t b, std::uint32_t c) const {
-    return slot<utility::record_set_params_b_f>(utility::record_slot::set_params_b)(object_, a, b,
-                                                                                   c);
+    return call(utility::record::set_params_b, a, b, c);
   }
-  std::int32_t close() const {
-    return slot<utility::record_close_f>(utility::record_slot::close)(object_);
-  }
+  std::int32_t close() const { return call(utility::record::close); }
 
  private:
-  template <class F>
-  static F slot(std::size_t k) {
-    return nexa::slot<F>(record_type(), k);
+  template <std::size_t K, class R, class... P, class... A>
+  R call(nexa::slot_id_t<K, R(void*, P...)> id, A&&... args) const {
+    return id.of(record_type())(object_, std::forward<A>(args)...);
   }
   static vtbl_m* object_table() {
-    return nexa::object_table_after(record_type(), utility::record_slot::count);
+    return nexa::object_table_after(record_type(), utility::record::slot_count);
   }
   void* object_;
 };

@@ -13,6 +13,7 @@
 #include <nexa/nexa.h>
 
 #include "tests/utility/network/companions_loaded.h"
+#include "utility/device_search.h"
 #include "utility/network/adapter_plan.h"
 
 namespace {
@@ -122,17 +123,13 @@ TEST(DeviceSearchEngine, CreatesServersByModeWithTheirRecords) {
 // The component through its table, as a host calls it.
 TEST(DeviceSearchComponent, OperationsThatDoNotApplyReturnOne) {
   ASSERT_NE(_bio_load_lib_("utility.dll"), nullptr);
-  const bio_i made = _bio_create_by_uid_("uid.impl.utility.device_search");
+  namespace d = utility::device_search;
+  const bio_i made = _bio_create_by_uid_(d::uid);
   ASSERT_NE(made.obj, nullptr);
-  using plain_f = std::int32_t (*)(void*);
-  using start_f = std::int32_t (*)(void*, std::int32_t, const char*, const char*, const char*,
-                                   std::int32_t, callback_m*);
-  using set_ip_f = std::int32_t (*)(void*, const char*, const char*, const char*, const char*,
-                                    const char*);
-  const auto start = nexa::slot<start_f>(made.vtbl, 0);
-  const auto search = nexa::slot<plain_f>(made.vtbl, 1);
-  const auto set_ip = nexa::slot<set_ip_f>(made.vtbl, 2);
-  const auto stop = nexa::slot<plain_f>(made.vtbl, 4);
+  const auto start = d::start.of(made.vtbl);
+  const auto search = d::search.of(made.vtbl);
+  const auto set_ip = d::set_ip.of(made.vtbl);
+  const auto stop = d::stop.of(made.vtbl);
   auto client = nexa::callback_t<void(device_info_t, std::int32_t)>::bind(
       [](device_info_t, std::int32_t) {});
   EXPECT_EQ(search(made.obj), 1);
@@ -144,7 +141,8 @@ TEST(DeviceSearchComponent, OperationsThatDoNotApplyReturnOne) {
   EXPECT_EQ(stop(made.obj), 1);
   EXPECT_EQ(start(made.obj, 2, "1.2.3.4", nullptr, nullptr, 0, client.get()), 0) << "again after stop";
   EXPECT_EQ(stop(made.obj), 0);
-  EXPECT_EQ(nexa::slot<std::int32_t (*)(void*)>(nexa::object_table_after(made.vtbl, 5), 2)(made.obj), 0);
+  EXPECT_EQ(nexa::object_slots::release.of(nexa::object_table_after(made.vtbl, d::slot_count))(made.obj),
+            0);
 }
 
 }  // namespace

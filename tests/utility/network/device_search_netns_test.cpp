@@ -39,7 +39,7 @@
 #include "tests/support/file_bytes.h"
 #include "tests/support/netns_pair.h"
 #include "utility/network/md5_crypt.h"
-#include "utility/network/search_records.h"
+#include "utility/device_search.h"
 
 namespace {
 
@@ -205,23 +205,16 @@ struct Results {
 TEST(DeviceSearchInNamespaces, HostRole) {
   if (std::string(role()) != "host") GTEST_SKIP() << "runs inside the host namespace only";
   ASSERT_NE(_bio_load_lib_("utility.dll"), nullptr);
-  const bio_i made = _bio_create_by_uid_("uid.impl.utility.device_search");
+  namespace d = utility::device_search;
+  const bio_i made = _bio_create_by_uid_(d::uid);
   ASSERT_NE(made.obj, nullptr);
   void* search = made.obj;
   vtbl_m* table = made.vtbl;
-  using start_f = std::int32_t (*)(void*, std::int32_t, const char*, const char*, const char*,
-                                   std::int32_t, callback_m*);
-  using plain_f = std::int32_t (*)(void*);
-  using set_ip_f = std::int32_t (*)(void*, const char*, const char*, const char*, const char*,
-                                    const char*);
-  using set_config_f = std::int32_t (*)(void*, const char*, const char*, const char*, std::int32_t,
-                                        const char*, const char*, const char*, std::int32_t,
-                                        const char*, const char*);
-  const auto start = nexa::slot<start_f>(table, 0);
-  const auto search_again = nexa::slot<plain_f>(table, 1);
-  const auto set_ip = nexa::slot<set_ip_f>(table, 2);
-  const auto set_config = nexa::slot<set_config_f>(table, 3);
-  const auto stop = nexa::slot<plain_f>(table, 4);
+  const auto start = d::start.of(table);
+  const auto search_again = d::search.of(table);
+  const auto set_ip = d::set_ip.of(table);
+  const auto set_config = d::set_config.of(table);
+  const auto stop = d::stop.of(table);
 
   Results results;
   auto callback = nexa::callback_t<void(device_info_t, std::int32_t)>::bind(
@@ -279,32 +272,33 @@ TEST(DeviceSearchInNamespaces, HostRole) {
   EXPECT_EQ(results.after_stop.load(), 0) << "no result reaches the client after stop";
   EXPECT_EQ(stop(search), 1);
   EXPECT_EQ(search_again(search), 1);
-  nexa::slot<std::int32_t (*)(void*)>(nexa::object_table_after(table, 5), 2)(search);
+  nexa::object_slots::release.of(nexa::object_table_after(table, d::slot_count))(search);
 }
 
 // The component's slots, as a host program reaches them.
 struct SearchComponent {
-  using start_f = std::int32_t (*)(void*, std::int32_t, const char*, const char*, const char*,
-                                   std::int32_t, callback_m*);
-  using plain_f = std::int32_t (*)(void*);
   void* object = nullptr;
   vtbl_m* table = nullptr;
-  start_f start = nullptr;
-  plain_f search = nullptr;
-  plain_f stop = nullptr;
+  decltype(utility::device_search::start)::function_t start = nullptr;
+  decltype(utility::device_search::search)::function_t search = nullptr;
+  decltype(utility::device_search::stop)::function_t stop = nullptr;
 
   bool make() {
+    namespace d = utility::device_search;
     if (!_bio_load_lib_("utility.dll")) return false;
-    const bio_i made = _bio_create_by_uid_("uid.impl.utility.device_search");
+    const bio_i made = _bio_create_by_uid_(d::uid);
     object = made.obj;
     table = made.vtbl;
     if (!object) return false;
-    start = nexa::slot<start_f>(table, 0);
-    search = nexa::slot<plain_f>(table, 1);
-    stop = nexa::slot<plain_f>(table, 4);
+    start = d::start.of(table);
+    search = d::search.of(table);
+    stop = d::stop.of(table);
     return true;
   }
-  std::int32_t release() { return nexa::slot<plain_f>(nexa::object_table_after(table, 5), 2)(object); }
+  std::int32_t release() {
+    namespace d = utility::device_search;
+    return nexa::object_slots::release.of(nexa::object_table_after(table, d::slot_count))(object);
+  }
 };
 
 // Runs body on a thread of its own and waits at most patience for it; a body still running then
@@ -372,10 +366,9 @@ TEST(DeviceSearchInNamespaces, BroadcastAnswersRole) {
   ASSERT_EQ(component.search(component.object), 0);
   EXPECT_TRUE(results.wait_for([&] { return results.seen("bcast"); }, 5s)) << "no answer heard";
   // Our own order to the broadcast address (longer than any answer must be) is no answer.
-  using set_ip_f = std::int32_t (*)(void*, const char*, const char*, const char*, const char*,
-                                    const char*);
-  EXPECT_EQ(nexa::slot<set_ip_f>(component.table, 2)(component.object, "SN-77", "10.77.1.1",
-                                                      "10.77.1.20", "255.255.255.0", "10.77.1.254"),
+  EXPECT_EQ(utility::device_search::set_ip.of(component.table)(
+                component.object, "SN-77", "10.77.1.1", "10.77.1.20", "255.255.255.0",
+                "10.77.1.254"),
             0);
   std::this_thread::sleep_for(800ms);  // the second answer
   EXPECT_EQ(component.stop(component.object), 0);

@@ -21,15 +21,17 @@
 #include "tests/nexa/service_test_support.h"
 #include "tests/support/small_disk.h"
 #include "tests/support/temp_dir.h"
+#include "utility/name_service.h"
 #include "utility/network/domain_name_service_impl.h"
-#include "utility/network/table_file.h"
+#include "utility/formats/table_file.h"
 
 namespace {
 
 using testsupport::read_all;
 using testsupport::write_all;
 
-constexpr const char* kUid = "uid.impl.utility.domain_name_service";
+namespace names = utility::name_service;
+constexpr const char* kUid = names::uid;
 
 // One component object, driven through its self table.
 class NameService {
@@ -40,7 +42,9 @@ class NameService {
     object_ = made.obj;
   }
   ~NameService() {
-    if (object_) nexa::slot<nexa::count_slot_f>(nexa::object_table_after(self_, 4), 2)(object_);
+    if (object_) {
+      nexa::object_slots::release.of(nexa::object_table_after(self_, names::slot_count))(object_);
+    }
   }
   NameService(const NameService&) = delete;
   NameService& operator=(const NameService&) = delete;
@@ -48,20 +52,20 @@ class NameService {
   bool made() const { return object_ != nullptr; }
   void open(const std::filesystem::path& path) {
     const std::string text = path.string();
-    nexa::slot<void (*)(void*, std::int32_t, const char*)>(self_, 0)(object_, 0, text.c_str());
+    names::open.of(self_)(object_, 0, text.c_str());
   }
   void request(const char* name) {
-    nexa::slot<void (*)(void*, const char*)>(self_, 1)(object_, name);
+    names::request.of(self_)(object_, name);
   }
   // The buffer is filled with a marker first, so what lookup leaves in it shows.
   std::string lookup(const std::string& name) {
-    char buffer[64];
+    char buffer[names::address_size];
     std::memset(buffer, '#', sizeof buffer);
     buffer[sizeof buffer - 1] = 0;
-    nexa::slot<void (*)(void*, const char*, char*)>(self_, 2)(object_, name.c_str(), buffer);
+    names::lookup.of(self_)(object_, name.c_str(), buffer);
     return buffer;
   }
-  void stop() { nexa::slot<void (*)(void*)>(self_, 3)(object_); }
+  void stop() { names::stop.of(self_)(object_); }
 
  private:
   vtbl_m* self_ = nullptr;
@@ -87,6 +91,21 @@ TEST_F(DomainNameService, LooksUpTheNamesOfATwoLineFile) {
   EXPECT_EQ(service->lookup("dns1-camera2"), "192.168.1.21");
   EXPECT_EQ(service->lookup("dns1-camera1"), "192.168.1.20");
   EXPECT_EQ(service->lookup("dns1-camera3"), "") << "an unknown name leaves an empty text";
+  service->stop();
+}
+
+// lookup writes into a buffer of the documented size: an address in the file that would not fit
+// is not in the table (a later pair for the name counts instead), so nothing is written past the
+// buffer's end.
+TEST_F(DomainNameService, AnAddressLongerThanTheLookupBufferIsNotServed) {
+  const std::string longest(names::address_size - 1, '7');
+  write_all(table("t.txt"), "dnsL-far " + std::string(4 * names::address_size, '8') +
+                                " dnsL-far 10.0.0.7 dnsL-edge " + longest + " dnsL-over " +
+                                std::string(names::address_size, '9') + "\r\n");
+  service->open(table("t.txt"));
+  EXPECT_EQ(service->lookup("dnsL-far"), "10.0.0.7");
+  EXPECT_EQ(service->lookup("dnsL-edge"), longest);
+  EXPECT_EQ(service->lookup("dnsL-over"), "");
   service->stop();
 }
 

@@ -12,7 +12,7 @@
 
 #include <boost/asio/ip/udp.hpp>
 
-#include "utility/network/push_header.h"
+#include "utility/formats/push_header.h"
 
 namespace pushtest {
 

@@ -40,7 +40,7 @@
 #include "tests/utility/network/push_server.h"
 #include "utility/network/push_session.h"
 #include "utility/runtime_types.h"
-#include "utility/status_codes.h"
+#include "utility/components.h"
 
 namespace {
 

@@ -16,11 +16,13 @@
 #include <nexa/object_holder.h>
 #include <nexa/strand.h>
 #include <nexa/type_tables.h>
+#include <nexa/types/strand.h>
 
 #include "tests/nexa/service_test_support.h"
 #include "tests/utility/network/push_server.h"
 #include "utility/network/push_session.h"
-#include "utility/status_codes.h"
+#include "utility/components.h"
+#include "utility/push_service.h"
 
 namespace {
 
@@ -31,7 +33,8 @@ using utility::kPushAcknowledgement;
 using utility::kPushHeartbeat;
 using utility::kPushMessage;
 
-constexpr const char* kUid = "uid.impl.utility.push_service";
+namespace push = utility::push_service;
+constexpr const char* kUid = push::uid;
 
 // What the client's callback saw.
 struct client_log_t {
@@ -103,22 +106,20 @@ class PushService {
 
   bool made() const { return object_ != nullptr; }
   std::int32_t init(const char* host, std::uint32_t port, const char* sn) {
-    return nexa::slot<std::int32_t (*)(void*, const char*, std::uint32_t, const char*)>(self_, 0)(
-        object_, host, port, sn);
+    return push::init.of(self_)(object_, host, port, sn);
   }
-  std::int32_t start() { return call(1); }
-  std::int32_t stop() { return call(2); }
-  void set_callback(callback_m* callback) {
-    nexa::slot<std::int32_t (*)(void*, callback_m*)>(self_, 3)(object_, callback);
-  }
-  std::int32_t close() { return call(4); }
+  std::int32_t start() { return push::start.of(self_)(object_); }
+  std::int32_t stop() { return push::stop.of(self_)(object_); }
+  void set_callback(callback_m* callback) { push::set_callback.of(self_)(object_, callback); }
+  std::int32_t close() { return push::close.of(self_)(object_); }
   void release() {
-    if (object_) nexa::slot<nexa::count_slot_f>(nexa::object_table_after(self_, 5), 2)(object_);
+    if (object_) {
+      nexa::object_slots::release.of(nexa::object_table_after(self_, push::slot_count))(object_);
+    }
     object_ = nullptr;
   }
 
  private:
-  std::int32_t call(std::size_t k) { return nexa::slot<std::int32_t (*)(void*)>(self_, k)(object_); }
   vtbl_m* self_ = nullptr;
   void* object_ = nullptr;
 };
@@ -428,12 +429,11 @@ TEST_F(PushServiceTest, TheLastReleaseFromTheMessageCallbackReturns) {
 // A callback that runs on a strand runs after the receive that produced its record has moved
 // on: each call must still find its own message.
 TEST_F(PushServiceTest, ACallbackOnAStrandGetsACopyOfEachRecordThatOutlivesTheReceive) {
-  using strand_holder_t = nexa::object_holder_t<utility::strand_type, 3>;
-  strand_holder_t strand = strand_holder_t::create();
+  nexa::strand_holder_t strand = nexa::strand_holder_t::create();
   ASSERT_TRUE(strand);
   // The strand is held up below on one of the shared pool's threads; the socket's completions
   // run on the other.
-  nexa::slot<void (*)(std::int32_t)>(utility::strand_type.get(), 1)(2);
+  nexa::strand_type::set_threads_count.of(utility::strand_type.get())(2);
   PushService service;
   auto callback = client_callback(log);
   callback_set_strand(callback.get(), strand.get());

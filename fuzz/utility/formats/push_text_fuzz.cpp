@@ -5,8 +5,8 @@
 #include <cstring>
 #include <vector>
 
-#include "utility/network/push_header.h"
-#include "utility/network/push_text.h"
+#include "utility/formats/push_header.h"
+#include "utility/formats/push_text.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // A copy of exactly the datagram's size, so ASan sees any read past its end.

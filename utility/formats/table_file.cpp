@@ -1,4 +1,4 @@
-#include "utility/network/table_file.h"
+#include "utility/formats/table_file.h"
 
 #include <atomic>
 #include <cerrno>

@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <optional>
 
-#include "utility/network/push_message.h"
+#include "utility/push_message.h"
 
 namespace utility {
 

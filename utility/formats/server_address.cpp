@@ -1,4 +1,4 @@
-#include "utility/network/server_address.h"
+#include "utility/formats/server_address.h"
 
 #include <condition_variable>
 #include <memory>

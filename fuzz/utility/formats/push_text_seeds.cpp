@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "utility/network/push_header.h"
+#include "utility/formats/push_header.h"
 
 namespace {
 

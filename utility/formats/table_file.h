@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/files.h"
-#include "utility/network/name_table.h"
+#include "utility/formats/name_table.h"
 
 namespace utility {
 

@@ -1,4 +1,4 @@
-#include "utility/network/name_table.h"
+#include "utility/formats/name_table.h"
 
 namespace utility {
 
@@ -14,7 +14,7 @@ void parse_name_table(std::string_view text, name_table_t& table) {
     const std::size_t end = text.find_first_of(kSeparators, at);
     const std::string_view token = text.substr(at, end == text.npos ? end : end - at);
     if (have_name) {
-      table.try_emplace(std::string(name), token);
+      if (token.size() < name_service::address_size) table.try_emplace(std::string(name), token);
     } else {
       name = token;
     }

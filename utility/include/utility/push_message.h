@@ -1,5 +1,5 @@
 #pragma once
-/* The record a push service client receives for each accepted push message. Packed: 233 bytes
+/* The record a "uid.impl.utility.push_service" client receives for each accepted push message. Packed: 233 bytes
  * on every platform, since clients in other libraries read it by offset. */
 #include <stddef.h>
 #include <stdint.h>

@@ -1,4 +1,4 @@
-#include "utility/network/push_text.h"
+#include "utility/formats/push_text.h"
 
 #include <algorithm>
 #include <cstdint>

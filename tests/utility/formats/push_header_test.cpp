@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "utility/network/push_header.h"
+#include "utility/formats/push_header.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "utility/network/push_text.h"
+#include "utility/formats/push_text.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "utility/network/name_table.h"
+#include "utility/formats/name_table.h"
 
 namespace {
 
@@ -39,6 +39,13 @@ TEST(NameTable, ParsingIntoAFilledTableKeepsItsAddresses) {
 
 TEST(NameTable, TabsAndOtherBytesArePartOfTokens) {
   EXPECT_EQ(parse("a\tb c\xC3\xA9 d"), (name_table_t{{"a\tb", "c\xC3\xA9"}}));
+}
+
+TEST(NameTable, APairWhoseAddressWouldNotFitTheLookupBufferIsLeftOut) {
+  const std::string longest(utility::name_service::address_size - 1, '1');
+  const std::string too_long(utility::name_service::address_size, '2');
+  EXPECT_EQ(parse("a " + longest + " b " + too_long + " b 10.0.0.2 c " + too_long),
+            (name_table_t{{"a", longest}, {"b", "10.0.0.2"}}));
 }
 
 TEST(NameTable, ComposesOneLinePerNameInNameOrder) {

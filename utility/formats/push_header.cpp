@@ -1,4 +1,4 @@
-#include "utility/network/push_header.h"
+#include "utility/formats/push_header.h"
 
 #include <algorithm>
 #include <cstring>
