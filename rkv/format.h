@@ -34,6 +34,106 @@ inline constexpr std::size_t kTimeTextSize = 24;  // version 1 start and end tim
 // Every video payload is an access unit in start-code form.
 inline constexpr std::uint8_t kStartCode[4] = {0x00, 0x00, 0x00, 0x01};
 
+// Frame codes as the records store them. Version 3 writers store what they are handed by
+// map_frame_type below; version 1 and 2 files carry their writers' codes, any code below
+// kFirstInvalidCodeV1V2 being a record.
+namespace frame_code {
+inline constexpr std::uint32_t picture = 0;
+// Version 3: the first key picture after other pictures. Versions 1 and 2: a picture.
+inline constexpr std::uint32_t key_picture = 1;
+// Version 3: a later key picture of the same run. Versions 1 and 2: a picture.
+inline constexpr std::uint32_t key_picture_again = 2;
+inline constexpr std::uint32_t other_5 = 5;  // other frames (audio, private data)
+inline constexpr std::uint32_t other_6 = 6;
+inline constexpr std::uint32_t forward_only = 9;  // taken when reading forward only
+// Versions 1 and 2: pictures of an H.265 stream.
+inline constexpr std::uint32_t first_h265 = 32;
+inline constexpr std::uint32_t last_h265 = 34;
+// The converter copies records up to this code; a record above it ends its walk.
+inline constexpr std::uint32_t last_copied = 48;
+inline constexpr std::uint32_t first_invalid_v1v2 = 64;
+}  // namespace frame_code
+
+constexpr bool is_h265_code(std::uint32_t code) {
+  return code >= frame_code::first_h265 && code <= frame_code::last_h265;
+}
+
+// Frame codes a player takes as records when reading forward: versions 1 and 2 any code below
+// 64, version 3 the codes its recorder writes and 9.
+constexpr bool player_takes(int version, std::uint32_t code) {
+  if (version == 3) {
+    return code <= frame_code::key_picture_again || code == frame_code::other_5 ||
+           code == frame_code::other_6 || code == frame_code::forward_only;
+  }
+  return code < frame_code::first_invalid_v1v2;
+}
+
+// Frame codes whose payload is a picture, an access unit that begins with the start code.
+constexpr bool holds_picture(int version, std::uint32_t code) {
+  if (version == 3) return code <= frame_code::key_picture_again;
+  return code <= frame_code::key_picture_again || is_h265_code(code);
+}
+
+// The types a version 3 writer is handed with each frame.
+namespace input_type {
+inline constexpr std::int16_t picture = 0;
+inline constexpr std::int16_t key_picture = 1;
+inline constexpr std::int16_t other_5 = 5;
+inline constexpr std::int16_t other_6 = 6;
+}  // namespace input_type
+
+// Maps a writer's input type to the version 3 stored code; false for a type a recording does
+// not take. key_seen carries the state from frame to frame (a non-key picture clears it).
+// Every writer of version 3 follows this rule.
+constexpr bool map_frame_type(std::int16_t input, bool& key_seen, std::uint32_t& stored) {
+  switch (input) {
+    case input_type::picture:
+      key_seen = false;
+      stored = frame_code::picture;
+      return true;
+    case input_type::key_picture:
+      stored = key_seen ? frame_code::key_picture_again : frame_code::key_picture;
+      key_seen = true;
+      return true;
+    case input_type::other_5:
+      stored = frame_code::other_5;
+      return true;
+    case input_type::other_6:
+      stored = frame_code::other_6;
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The types players report in their frame records: versions 1 and 2 the stored code; version 3
+// folds its codes into these three.
+namespace reported_type {
+inline constexpr std::int32_t picture = 0;
+inline constexpr std::int32_t key_picture = 1;  // version 3 codes 1 and 2
+inline constexpr std::int32_t other = 2;        // version 3 codes 5 and 6
+// Types from other to this one are the frames besides pictures that a playing thread hands to
+// its client (with their payloads); it passes over the types above.
+inline constexpr std::int32_t last_handed_over = 8;
+}  // namespace reported_type
+
+constexpr std::int32_t reported_type_v3(std::uint32_t code) {
+  switch (code) {
+    case frame_code::key_picture:
+    case frame_code::key_picture_again: return reported_type::key_picture;
+    case frame_code::other_5:
+    case frame_code::other_6: return reported_type::other;
+    default: return static_cast<std::int32_t>(code);
+  }
+}
+
+// Whether a reported type is a picture: version 3 reports pictures as 0 or 1; versions 1 and 2
+// hand out the stored codes, where 2 is a picture too and 32 to 34 are H.265 pictures.
+constexpr bool is_reported_picture(int version, std::int32_t type) {
+  if (version == 3) return type == reported_type::picture || type == reported_type::key_picture;
+  return type >= 0 && holds_picture(version, static_cast<std::uint32_t>(type));
+}
+
 // Version 3 payloads are followed by zero bytes up to the next multiple of this.
 inline constexpr std::uint32_t kPayloadAlignmentV3 = 4;
 

@@ -7,7 +7,6 @@
 #include <vector>
 
 #include "rkv/format.h"
-#include "rkv/frame_types.h"
 
 namespace rkv {
 
@@ -45,14 +44,14 @@ class record_index_t {
 
 inline void record_index_t::remember(std::uint32_t type, std::uint64_t rel, std::uint32_t offset) {
   switch (type) {
-    case stored_type::first_key:
+    case frame_code::key_picture:
       last_key_ = {rel, offset};
       break;
-    case stored_type::delta:
+    case frame_code::picture:
       last_delta_rel_ = rel;
       break;
-    case stored_type::other_5:
-    case stored_type::other_6:
+    case frame_code::other_5:
+    case frame_code::other_6:
       last_other_ = {rel, offset};
       break;
     default:  // later key frames of a run are not seek points of their own

@@ -83,19 +83,6 @@ constexpr bool payload_whole(std::uint32_t length, std::int64_t payload_at, std:
          static_cast<std::int64_t>(length) <= area_end - payload_at;
 }
 
-// Frame codes a player takes as records when reading forward: versions 1 and 2 any code below
-// 64, version 3 the codes its recorder writes and 9.
-constexpr bool player_takes(int version, std::uint32_t type) {
-  if (version == 3) return type <= 2 || type == 5 || type == 6 || type == 9;
-  return type < 64;
-}
-
-// Frame codes whose payload is a picture, an access unit that begins with the start code.
-constexpr bool holds_picture(int version, std::uint32_t type) {
-  if (version == 3) return type <= 2;
-  return type <= 2 || (type >= 32 && type <= 34);
-}
-
 // Where a version 3 seek index begins, judged from the file's last four bytes, or -1 when they
 // cannot be the size of a table between the header and them (a file never closed ends in
 // payload bytes; a damaged one may say anything).

@@ -57,7 +57,7 @@ inline std::vector<std::uint64_t> write_recording(const platform::Path& path, in
   std::uint64_t offset = header.size();
   std::uint64_t next_entry_time = 0;
   for (const frame_t& frame : frames) {
-    if (version == 3 && frame.type == 1 && frame.time >= next_entry_time) {
+    if (version == 3 && frame.type == rkv::frame_code::key_picture && frame.time >= next_entry_time) {
       // One entry per 3 s; intervals without a key frame of their own repeat the last one.
       while (next_entry_time <= frame.time) {
         index.push_back(static_cast<std::uint32_t>(offset - header.size()));

@@ -37,7 +37,7 @@ bool cat_into(const platform::Path& source, const platform::Path& target) {
 std::uint64_t video_payload_bytes(const std::vector<bench::frame_t>& frames) {
   std::uint64_t bytes = 0;
   for (const auto& frame : frames) {
-    if (frame.type == 0 || frame.type == 1) bytes += frame.length;
+    if (rkv::holds_picture(3, frame.type)) bytes += frame.length;
   }
   return bytes;
 }

@@ -143,7 +143,7 @@ bool CRKVFileReader::NextFrame(RkvFrame& frame) {
     frame = RkvFrame{};
     return false;
   }
-  walk_ended_ = frame.frame_type > kLastCopiedCode || frame.length > kMaxPayload;
+  walk_ended_ = frame.frame_type > rkv::frame_code::last_copied || frame.length > kMaxPayload;
   return true;
 }
 
@@ -168,7 +168,7 @@ StreamSummary CRKVFileReader::ExtractStreamInto(std::FILE* stream, const std::at
   while (NextFrame(frame)) {
     ++summary.frames;
     summary.bytes += frame.length;
-    if (IsH265Code(frame.frame_type)) summary.h265 = true;
+    if (rkv::is_h265_code(frame.frame_type)) summary.h265 = true;
     if (is_video_payload(frame.frame_type, frame.payload.get(), frame.length)) {
       if (!summary.stream_codec) summary.stream_codec = codec_of(frame.payload.get(), frame.length);
       if (summary.video_times.size() < kRateSampleFrames) summary.video_times.push_back(timestamp_of(frame));

@@ -51,11 +51,8 @@ inline std::uint64_t timestamp_of(const RkvFrame& frame) {
 
 class CRKVFileReader {
  public:
-  // H.265 access units carry one of these frame codes.
-  static constexpr std::uint32_t kFirstH265Code = 32;
-  static constexpr std::uint32_t kLastH265Code = 34;
-  // Codes above this, and payloads larger than kMaxPayload, end the walk once written out.
-  static constexpr std::uint32_t kLastCopiedCode = 48;
+  // Codes above rkv::frame_code::last_copied, and payloads larger than this, end the walk once
+  // written out.
   static constexpr std::uint32_t kMaxPayload = 8 * 1024 * 1024;
 
   // The stdio buffer size for the recording, and the one a stream file should get.
@@ -72,10 +69,9 @@ class CRKVFileReader {
   // with every output zero.
   bool ReadFrame(RkvFrame& frame);
   // The converter's walk over the records, shared by the stream copy and the packer: the next
-  // record, until the end of the data or until a record with a code above kLastCopiedCode or a
+  // record, until the end of the data or until a record with a code above last_copied or a
   // payload above kMaxPayload, which is itself still returned and ends the walk.
   bool NextFrame(RkvFrame& frame);
-  static constexpr bool IsH265Code(std::uint32_t code) { return code >= kFirstH265Code && code <= kLastH265Code; }
   // Reads all remaining frame records and appends their payloads, unchanged, to the stream file
   // when one is given (and can be created).
   StreamSummary ExtractStream(const platform::Path* stream_path);

@@ -148,3 +148,32 @@ TEST(RkvFormat, PaddingRule) {
 }
 
 }  // namespace
+
+namespace {
+
+// The stored codes and the types players report must tell the same pictures apart: a version 3
+// code is a picture exactly when the type it is reported as is one, and every code the
+// recorder writes is one players take.
+TEST(RkvFrameCodes, StoredAndReportedRulesAgree) {
+  for (std::uint32_t code = 0; code < 80; ++code) {
+    const std::int32_t reported = rkv::reported_type_v3(code);
+    EXPECT_EQ(rkv::holds_picture(3, code), rkv::is_reported_picture(3, reported)) << code;
+    EXPECT_EQ(rkv::holds_picture(1, code), rkv::is_reported_picture(1, static_cast<std::int32_t>(code)))
+        << code;
+  }
+  bool key_seen = false;
+  for (const std::int16_t input : {rkv::input_type::picture, rkv::input_type::key_picture,
+                                   rkv::input_type::key_picture, rkv::input_type::other_5,
+                                   rkv::input_type::other_6}) {
+    std::uint32_t stored = 0;
+    ASSERT_TRUE(rkv::map_frame_type(input, key_seen, stored)) << input;
+    EXPECT_TRUE(rkv::player_takes(3, stored)) << input;
+    const bool picture = input == rkv::input_type::picture || input == rkv::input_type::key_picture;
+    EXPECT_EQ(rkv::holds_picture(3, stored), picture) << input;
+    if (input == rkv::input_type::key_picture) {
+      EXPECT_EQ(rkv::reported_type_v3(stored), rkv::reported_type::key_picture);
+    }
+  }
+}
+
+}  // namespace

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <string>
 
-#include "rkv/frame_types.h"
+#include "rkv/format.h"
 #include "tools/rkvwriter/access_units.h"
 #include "tools/rkvwriter/rkv_writer.h"
 
@@ -83,7 +83,7 @@ int main(int argc, char** argv) {
     const std::uint64_t time = i * 1000 / static_cast<std::uint64_t>(fps);
     std::uint32_t code = 0;
     if (version == 3) {
-      rkv::map_frame_type(key ? 1 : 0, key_seen, code);
+      rkv::map_frame_type(key ? rkv::input_type::key_picture : rkv::input_type::picture, key_seen, code);
     } else {
       code = frame_code_v1_v2(codec, key, previous_key);
     }

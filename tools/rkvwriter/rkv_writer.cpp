@@ -4,7 +4,6 @@
 #include <cstring>
 
 #include "rkv/format.h"
-#include "rkv/frame_types.h"
 
 namespace rkvtools {
 namespace {
@@ -40,9 +39,9 @@ void fill_common(Head& head, const RecordingPlan& plan) {
   copy_text(head.text_2, plan.text_2);
 }
 
-// Version 3 stores key pictures as 1 or 2 (rkv/frame_types.h): its index points at them.
+// Version 3 stores key pictures as 1 or 2 (rkv::map_frame_type): its index points at them.
 bool is_key_code(std::uint32_t code) {
-  return code == rkv::stored_type::first_key || code == rkv::stored_type::key;
+  return code == rkv::frame_code::key_picture || code == rkv::frame_code::key_picture_again;
 }
 
 }  // namespace

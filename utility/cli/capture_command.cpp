@@ -10,7 +10,7 @@
 #include "utility/cli/recording_player.h"
 #include "utility/components.h"
 
-#include "companions/streampacker/video_stream.h"
+#include "rkv/access_units.h"
 #include "utility/cli/picture_decoder.h"
 
 namespace cli {
@@ -78,10 +78,8 @@ int run_capture(const output_t& output, const capture_options_t& options) {
     bool more = true;
     if (video && !decoder) {
       // The first parameter set tells the codec; frames before it cannot be decoded anyway.
-      if (const auto codec = streampacker::codec_of(frame.data, static_cast<std::size_t>(frame.length))) {
-        decoder = std::make_unique<picture_decoder_t>(
-            *codec == streampacker::VideoCodec::h264 ? video_codec_t::h264 : video_codec_t::h265,
-            at_ms);
+      if (const auto codec = rkv::codec_of(frame.data, static_cast<std::size_t>(frame.length))) {
+        decoder = std::make_unique<picture_decoder_t>(*codec, at_ms);
       }
     }
     if (video && decoder) {

@@ -53,13 +53,13 @@ void to_video_range(picture_t& picture) {
 
 }  // namespace
 
-picture_decoder_t::picture_decoder_t(video_codec_t codec, std::int64_t until_ms)
+picture_decoder_t::picture_decoder_t(rkv::video_codec_t codec, std::int64_t until_ms)
     : state_(std::make_unique<state_t>()), until_ms_(until_ms) {
   // Damaged pictures are the recording's business, and failures are reported by this class:
   // libavcodec's own complaints would only clutter standard error.
   av_log_set_level(AV_LOG_FATAL);
   const AVCodec* decoder =
-      avcodec_find_decoder(codec == video_codec_t::h264 ? AV_CODEC_ID_H264 : AV_CODEC_ID_HEVC);
+      avcodec_find_decoder(codec == rkv::video_codec_t::h264 ? AV_CODEC_ID_H264 : AV_CODEC_ID_HEVC);
   if (!decoder) {
     error_ = "libavcodec has no decoder for this codec";
     return;

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "utility/cli/access_units.h"
+#include "rkv/access_units.h"
 
 namespace cli {
 
@@ -23,7 +23,7 @@ struct picture_t {
 class picture_decoder_t {
  public:
   // Pictures are kept while their time is at most until_ms.
-  picture_decoder_t(video_codec_t codec, std::int64_t until_ms);
+  picture_decoder_t(rkv::video_codec_t codec, std::int64_t until_ms);
   ~picture_decoder_t();
   picture_decoder_t(const picture_decoder_t&) = delete;
   picture_decoder_t& operator=(const picture_decoder_t&) = delete;

@@ -75,7 +75,10 @@ std::map<std::int32_t, std::int64_t> left_out_by_paced(const std::string& path, 
   if (seek > 0) player.player().call(playback::seek, seek);
   for (playback_frame_info_ frame{}; player.player().call(playback::read_frame, &frame) != 0;
        frame = {}) {
-    if (frame.type < 0 || frame.type > 8) ++left_out[frame.type];
+    if (frame.type < rkv::reported_type::picture ||
+        frame.type > rkv::reported_type::last_handed_over) {
+      ++left_out[frame.type];
+    }
     if (frame.data) mem_free(frame.data);
   }
   return left_out;

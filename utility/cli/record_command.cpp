@@ -9,7 +9,8 @@
 #include <system_error>
 #include <vector>
 
-#include "utility/cli/access_units.h"
+#include "rkv/access_units.h"
+#include "rkv/format.h"
 #include "utility/cli/commands.h"
 #include "utility/cli/component_slots.h"
 #include "utility/components.h"
@@ -18,7 +19,7 @@ namespace cli {
 namespace {
 
 // The codec by the stream's file name, when --codec does not say.
-bool codec_of(const record_options_t& options, video_codec_t& codec) {
+bool codec_of(const record_options_t& options, rkv::video_codec_t& codec) {
   std::string name = options.codec;
   if (name.empty()) {
     std::string extension = std::filesystem::path(options.input).extension().string();
@@ -27,7 +28,7 @@ bool codec_of(const record_options_t& options, video_codec_t& codec) {
     if (extension == ".h265" || extension == ".265" || extension == ".hevc") name = "h265";
   }
   if (name.empty()) return false;
-  codec = name == "h264" ? video_codec_t::h264 : video_codec_t::h265;
+  codec = name == "h264" ? rkv::video_codec_t::h264 : rkv::video_codec_t::h265;
   return true;
 }
 
@@ -47,7 +48,7 @@ std::uint64_t now_ms() {
 }  // namespace
 
 int run_record(const output_t& output, const record_options_t& options) {
-  video_codec_t codec{};
+  rkv::video_codec_t codec{};
   if (!codec_of(options, codec)) {
     fail(options.input + ": cannot tell H.264 from H.265 by the name; give --codec h264 or h265");
     return kExitUsage;
@@ -64,9 +65,9 @@ int run_record(const output_t& output, const record_options_t& options) {
   }
   std::vector<std::uint8_t> stream;
   if (!read_whole(options.input, stream)) return fail(options.input + ": cannot read it");
-  const std::vector<access_unit_t> units = split_access_units(stream.data(), stream.size(), codec);
+  const std::vector<rkv::access_unit_t> units = rkv::split_access_units(stream.data(), stream.size(), codec);
   if (units.empty()) {
-    return fail(options.input + ": no " + (codec == video_codec_t::h264 ? "H.264" : "H.265") +
+    return fail(options.input + ": no " + (codec == rkv::video_codec_t::h264 ? "H.264" : "H.265") +
                 " access unit in it (not an elementary stream in start-code form?)");
   }
   if (!plugin_ready(record::binding.uid())) return kExitFailure;
@@ -86,25 +87,15 @@ int run_record(const output_t& output, const record_options_t& options) {
   std::int64_t key_frames = 0;
   std::size_t written = 0;
   progress_t progress(output, "recording");
-  std::vector<std::uint8_t> widened;
   for (std::size_t i = 0; i < units.size(); ++i) {
-    const access_unit_t& unit = units[i];
+    const rkv::access_unit_t& unit = units[i];
     utility::record_frame frame{};
-    frame.type = unit.key ? 1 : 0;
+    frame.type = unit.key ? rkv::input_type::key_picture : rkv::input_type::picture;
     frame.timestamp = start + static_cast<std::uint64_t>(std::llround(
                                   static_cast<double>(i) * 1000.0 / options.fps));
-    // Every stored unit begins with the 4-byte start code: the format says so, and readers
-    // find records by it. A unit cut at a 3-byte start code gets the missing zero.
-    const std::uint8_t* bytes = stream.data() + unit.offset;
-    if (unit.length >= 3 && bytes[0] == 0 && bytes[1] == 0 && bytes[2] == 1) {
-      widened.assign(1, 0);
-      widened.insert(widened.end(), bytes, bytes + unit.length);
-      frame.length = static_cast<std::uint32_t>(widened.size());
-      frame.payload = widened.data();
-    } else {
-      frame.length = static_cast<std::uint32_t>(unit.length);
-      frame.payload = bytes;
-    }
+    const std::vector<std::uint8_t> stored = rkv::stored_access_unit(stream.data(), unit);
+    frame.length = static_cast<std::uint32_t>(stored.size());
+    frame.payload = stored.data();
     status = recorder.call(record::write_frame, &frame, &seconds);
     if (status != utility::status::ok) break;
     ++written;

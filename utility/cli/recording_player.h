@@ -3,15 +3,13 @@
 #include <cstdint>
 #include <string>
 
+#include "rkv/format.h"
 #include "utility/cli/component_slots.h"
 
 namespace cli {
 
-// Version 3 players report every picture as type 0 or 1 (other frames as 2); versions 1 and 2
-// hand out the stored codes, where 2 is a picture too and 32 to 34 are H.265 pictures.
 inline bool is_picture(std::int32_t version, std::int32_t type) {
-  if (version == 3) return type == 0 || type == 1;
-  return (type >= 0 && type <= 2) || (type >= 32 && type <= 34);
+  return rkv::is_reported_picture(version, type);
 }
 
 struct opened_recording_t {

@@ -9,7 +9,6 @@
 
 #include "rkv/end_trailer.h"
 #include "rkv/format.h"
-#include "utility/media/picture_rules.h"
 #include "utility/components.h"
 
 namespace utility {
@@ -287,7 +286,7 @@ bool frame_reader_t::align_on_video_pair() {
     if (!search_marker_backward()) return false;
     if (!window_.peek(bytes, rules_.layout.frame_head_size, -h)) return false;
     const raw_head_t head = decode(bytes);
-    const bool video = is_picture(1, static_cast<std::int32_t>(head.type));
+    const bool video = rkv::holds_picture(1, head.type);
     // Look ahead in the file itself: is the record after this one a video frame too? A header
     // that is not a record's (the bytes before a start code inside a payload: every NAL unit
     // of an access unit has one) may point anywhere; it is passed over like any other.
@@ -298,7 +297,7 @@ bool frame_reader_t::align_on_video_pair() {
       if (next == window_.data_end()) return true;
       raw_head_t following;
       if (next + h <= window_.data_end() && read_head_at(next, following) &&
-          is_picture(1, static_cast<std::int32_t>(following.type))) {
+          rkv::holds_picture(1, following.type)) {
         return true;
       }
     }

@@ -1,32 +1,21 @@
 #include "utility/media/picture_rules.h"
 
+#include "rkv/access_units.h"
+#include "rkv/format.h"
+
 namespace utility {
 namespace {
-
-// Frame codes that mark H.265 pictures in versions 1 and 2.
-bool h265_code(std::int32_t type) { return type >= 32 && type <= 34; }
-
-// The NAL header bytes after each start code (three or four bytes) of the access unit.
-template <class F>
-void for_each_nal_header(const std::uint8_t* payload, std::size_t length, F&& f) {
-  for (std::size_t i = 0; i + 3 < length; ++i) {
-    if (payload[i] == 0 && payload[i + 1] == 0 && payload[i + 2] == 1) {
-      f(payload + i + 3, length - i - 3);
-      i += 2;
-    }
-  }
-}
 
 // An H.265 unit opens with a delimiter or parameter set whose second header byte is 0x01
 // (layer 0, temporal id 1); no H.264 unit begins that way.
 bool looks_like_h265(const std::uint8_t* payload, std::size_t length) {
   bool h265 = false;
   bool first = true;
-  for_each_nal_header(payload, length, [&](const std::uint8_t* nal, std::size_t left) {
+  rkv::for_each_nal(payload, length, [&](const std::uint8_t* nal, const std::uint8_t* end) {
     if (!first) return;
     first = false;
-    if (left < 2) return;
-    const int type = (nal[0] >> 1) & 0x3F;
+    if (end - nal < 2) return;
+    const int type = rkv::nal_type(rkv::video_codec_t::h265, nal[0]);
     h265 = (type >= 32 && type <= 35) && nal[1] == 0x01 && (nal[0] & 0x80) == 0;
   });
   return h265;
@@ -34,31 +23,19 @@ bool looks_like_h265(const std::uint8_t* payload, std::size_t length) {
 
 }  // namespace
 
-bool holds_key_picture(const std::uint8_t* payload, std::size_t length, bool h265) {
-  bool key = false;
-  for_each_nal_header(payload, length, [&](const std::uint8_t* nal, std::size_t) {
-    if (h265) {
-      const int type = (nal[0] >> 1) & 0x3F;
-      key = key || (type >= 16 && type <= 21);
-    } else {
-      key = key || (nal[0] & 0x1F) == 5;
-    }
-  });
-  return key;
-}
-
 bool is_picture(std::int32_t version, std::int32_t type) {
-  if (version == 3) return type == 0 || type == 1;
-  return (type >= 0 && type <= 2) || h265_code(type);
+  return rkv::is_reported_picture(version, type);
 }
 
 bool is_key_picture(std::int32_t version, const playback_frame_info_& frame) {
   if (!is_picture(version, frame.type)) return false;
-  if (version == 3) return frame.type == 1;
+  if (version == 3) return frame.type == rkv::reported_type::key_picture;
   if (!frame.data || frame.length <= 0) return false;
   const auto length = static_cast<std::size_t>(frame.length);
-  return holds_key_picture(frame.data, length,
-                           h265_code(frame.type) || looks_like_h265(frame.data, length));
+  const bool h265 = rkv::is_h265_code(static_cast<std::uint32_t>(frame.type)) ||
+                    looks_like_h265(frame.data, length);
+  return rkv::is_key_access_unit(h265 ? rkv::video_codec_t::h265 : rkv::video_codec_t::h264,
+                                 frame.data, length);
 }
 
 }  // namespace utility

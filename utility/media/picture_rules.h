@@ -19,8 +19,4 @@ bool is_picture(std::int32_t version, std::int32_t type);
 // A picture a decoder can start from. Versions 1 and 2 need the payload to tell.
 bool is_key_picture(std::int32_t version, const playback_frame_info_& frame);
 
-// True when the access unit (start-code form) holds an IDR or IRAP picture; h265 tells how to
-// read its NAL headers.
-bool holds_key_picture(const std::uint8_t* payload, std::size_t length, bool h265);
-
 }  // namespace utility

@@ -14,7 +14,9 @@ namespace {
 
 bool valid_type(std::uint32_t type) { return rkv::player_takes(1, type); }
 std::int32_t same_type(std::uint32_t type) { return static_cast<std::int32_t>(type); }
-bool first_frame_type(std::uint32_t type) { return type <= 2 || type == 9; }
+bool first_frame_type(std::uint32_t type) {
+  return type <= rkv::frame_code::key_picture_again || type == rkv::frame_code::forward_only;
+}
 
 const record_rules_t rules{rkv::layout_of(1), 1, &valid_type, &valid_type,
                            &same_type, &first_frame_type};

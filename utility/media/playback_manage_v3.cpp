@@ -9,22 +9,15 @@
 namespace utility {
 namespace {
 
-bool playable(std::uint32_t type) { return type <= 2 || type == 5 || type == 6; }
+bool playable(std::uint32_t type) {
+  return type != rkv::frame_code::forward_only && rkv::player_takes(3, type);
+}
 // Type 9 records are read going forward only.
 bool valid_forward(std::uint32_t type) { return rkv::player_takes(3, type); }
 
-std::int32_t reported_type(std::uint32_t type) {
-  switch (type) {
-    case 1:
-    case 2: return 1;
-    case 5:
-    case 6: return 2;
-    default: return static_cast<std::int32_t>(type);
-  }
-}
 
 const record_rules_t rules{rkv::layout_of(3), rkv::kPayloadAlignmentV3, &valid_forward, &playable,
-                           &reported_type, &playable};
+                           &rkv::reported_type_v3, &playable};
 
 }  // namespace
 

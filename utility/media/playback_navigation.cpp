@@ -4,13 +4,19 @@
 
 #include <nexa/memory.h>
 
+#include "rkv/format.h"
 #include "utility/media/local_playback.h"
 #include "utility/media/picture_rules.h"
 
 namespace utility {
 namespace {
 
-bool video_or_info(std::int32_t type) { return type == 0 || type == 1 || type == 9; }
+// The pull queues: pictures (types 0 and 1 in every version) and 9 in one, every other type in
+// the other.
+bool video_or_info(std::int32_t type) {
+  return type == rkv::reported_type::picture || type == rkv::reported_type::key_picture ||
+         type == static_cast<std::int32_t>(rkv::frame_code::forward_only);
+}
 
 }  // namespace
 

@@ -5,6 +5,7 @@
 
 #include <nexa/memory.h>
 
+#include "rkv/format.h"
 #include "utility/media/local_playback.h"
 #include "utility/media/pacing.h"
 #include "utility/media/picture_rules.h"
@@ -42,12 +43,13 @@ void local_playback_impl::run() {
       continue;
     }
 
-    if (frame.type == 0 || frame.type == 1) {
+    if (frame.type == rkv::reported_type::picture || frame.type == rkv::reported_type::key_picture) {
       sleep_ms(frame_wait_ms(frame.time, last_time_, speed_));
       set_times(frame.time);
       deliver_frame(callback(), frame, payload_owner_t::component);
       mem_free(frame.data);
-    } else if (frame.type >= 2 && frame.type <= 8) {
+    } else if (frame.type >= rkv::reported_type::other &&
+               frame.type <= rkv::reported_type::last_handed_over) {
       deliver_frame(callback(), frame, payload_owner_t::client);
     } else {
       mem_free(frame.data);

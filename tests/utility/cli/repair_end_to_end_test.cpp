@@ -26,7 +26,7 @@
 #include "tests/utility/cli/cli_runner.h"
 #include "tests/utility/media/recorder_client.h"
 #include "tools/rkvwriter/rkv_writer.h"
-#include "utility/cli/access_units.h"
+#include "rkv/access_units.h"
 
 namespace {
 
@@ -94,12 +94,12 @@ std::string decode_errors(const tools_t& tools, const fs::path& file, const wcha
 // milliseconds apart with times 40 ms apart, telling the parent each frame written; then waits
 // to be killed, the recording never closed.
 [[noreturn]] void record_until_killed(const fs::path& path, const rkvtools::Bytes& stream,
-                                      const std::vector<cli::access_unit_t>& units, std::uint32_t last,
+                                      const std::vector<rkv::access_unit_t>& units, std::uint32_t last,
                                       int report) {
   rectest::Recorder recorder;
   if (recorder.open(path.string()) != 0) _exit(3);
   for (std::uint32_t i = 0; i <= last && i < units.size(); ++i) {
-    const cli::access_unit_t& unit = units[i];
+    const rkv::access_unit_t& unit = units[i];
     const std::vector<std::uint8_t> payload(stream.begin() + static_cast<std::ptrdiff_t>(unit.offset),
                                             stream.begin() + static_cast<std::ptrdiff_t>(unit.offset + unit.length));
     if (recorder.write(unit.key ? 1 : 0, kStart + kFrameMs * i, payload) != 0) _exit(4);
@@ -117,8 +117,8 @@ TEST(RepairEndToEnd, ARecorderKilledMidRecordingLosesAtMostItsLastIntervalAndThe
   const fs::path clip = dir / "clip.h264";
   ASSERT_TRUE(encode_clip(tools, clip, 40));
   const rkvtools::Bytes stream = rkvtools::read_file(clip);
-  const std::vector<cli::access_unit_t> units =
-      cli::split_access_units(stream.data(), stream.size(), cli::video_codec_t::h264);
+  const std::vector<rkv::access_unit_t> units =
+      rkv::split_access_units(stream.data(), stream.size(), rkv::video_codec_t::h264);
   ASSERT_EQ(units.size(), 1000u);
   // Killed right after the first frame of the third interval (6 s of frames): the flush before
   // that frame is all that puts the frames of the second interval on the disk, as the stdio
@@ -168,7 +168,7 @@ TEST(RepairEndToEnd, ARecorderKilledMidRecordingLosesAtMostItsLastIntervalAndThe
   ASSERT_TRUE(reader.OpenRKVFile(repaired));
   long long read = 0;
   for (RkvFrame frame; reader.ReadFrame(frame); ++read) {
-    const cli::access_unit_t& unit = units[static_cast<std::size_t>(read)];
+    const rkv::access_unit_t& unit = units[static_cast<std::size_t>(read)];
     ASSERT_EQ(frame.length, unit.length) << "frame " << read;
     ASSERT_EQ(std::memcmp(frame.payload.get(), stream.data() + unit.offset, unit.length), 0) << "frame " << read;
     EXPECT_EQ(timestamp_of(frame), kFrameMs * static_cast<std::uint64_t>(read));

@@ -14,7 +14,7 @@
 #include "tests/support/small_disk.h"
 #include "tests/support/temp_dir.h"
 #include "tests/utility/cli/cli_runner.h"
-#include "tests/utility/cli/synthetic_stream.h"
+#include "tests/support/synthetic_stream.h"
 #include "tests/utility/media/recording_file.h"
 #include "tests/utility/media/recording_fixture.h"
 

@@ -1,6 +1,10 @@
-#include "utility/cli/access_units.h"
+#include "rkv/access_units.h"
 
-namespace cli {
+#include <iterator>
+
+#include "rkv/format.h"
+
+namespace rkv {
 namespace {
 
 struct nal_t {
@@ -21,6 +25,10 @@ std::vector<nal_t> find_nals(const std::uint8_t* data, std::size_t size) {
   return nals;
 }
 
+bool is_parameter_set_type(video_codec_t codec, int type) {
+  return codec == video_codec_t::h264 ? type == 7 || type == 8 : type >= 32 && type <= 34;
+}
+
 enum class role_t { picture_start, picture_more, opens_unit, inside_unit };
 
 // What a NAL unit means for the cut, from its header and the first byte of its payload.
@@ -29,9 +37,9 @@ role_t role_of(const std::uint8_t* data, std::size_t size, const nal_t& nal, vid
   key = false;
   if (codec == video_codec_t::h264) {
     if (nal.header >= size) return role_t::inside_unit;
-    const int type = data[nal.header] & 0x1F;
+    const int type = nal_type(codec, data[nal.header]);
     if (type >= 1 && type <= 5) {
-      key = type == 5;
+      key = is_key_nal_type(codec, type);
       // first_mb_in_slice is ue(v): 0 is the single bit 1.
       const bool first = nal.header + 1 < size && (data[nal.header + 1] & 0x80) != 0;
       return first ? role_t::picture_start : role_t::picture_more;
@@ -42,9 +50,9 @@ role_t role_of(const std::uint8_t* data, std::size_t size, const nal_t& nal, vid
     return role_t::inside_unit;
   }
   if (nal.header + 1 >= size) return role_t::inside_unit;
-  const int type = (data[nal.header] >> 1) & 0x3F;
+  const int type = nal_type(codec, data[nal.header]);
   if (type <= 31) {
-    key = type >= 16 && type <= 21;
+    key = is_key_nal_type(codec, type);
     // first_slice_segment_in_pic_flag: the first bit after the two header bytes.
     const bool first = nal.header + 2 < size && (data[nal.header + 2] & 0x80) != 0;
     return first ? role_t::picture_start : role_t::picture_more;
@@ -57,6 +65,35 @@ role_t role_of(const std::uint8_t* data, std::size_t size, const nal_t& nal, vid
 }
 
 }  // namespace
+
+bool is_key_access_unit(video_codec_t codec, const std::uint8_t* payload, std::size_t length) {
+  bool key = false;
+  for_each_nal(payload, length, [&](const std::uint8_t* begin, const std::uint8_t* end) {
+    if (end != begin) key = key || is_key_nal_type(codec, nal_type(codec, begin[0]));
+  });
+  return key;
+}
+
+std::optional<video_codec_t> codec_of(const std::uint8_t* payload, std::size_t length) {
+  std::optional<video_codec_t> codec;
+  for_each_nal(payload, length, [&](const std::uint8_t* begin, const std::uint8_t* end) {
+    if (codec || end - begin < 2) return;
+    if ((begin[0] & 0x80) == 0 && (begin[0] & 0x1F) == 7) codec = video_codec_t::h264;
+    if (begin[0] == 0x40 && begin[1] == 0x01) codec = video_codec_t::h265;
+  });
+  return codec;
+}
+
+std::vector<std::uint8_t> parameter_sets_of(video_codec_t codec, const std::uint8_t* payload,
+                                            std::size_t length) {
+  std::vector<std::uint8_t> sets;
+  for_each_nal(payload, length, [&](const std::uint8_t* begin, const std::uint8_t* end) {
+    if (end == begin || !is_parameter_set_type(codec, nal_type(codec, begin[0]))) return;
+    sets.insert(sets.end(), std::begin(kStartCode), std::end(kStartCode));
+    sets.insert(sets.end(), begin, end);
+  });
+  return sets;
+}
 
 std::vector<access_unit_t> split_access_units(const std::uint8_t* data, std::size_t size,
                                               video_codec_t codec) {
@@ -83,4 +120,13 @@ std::vector<access_unit_t> split_access_units(const std::uint8_t* data, std::siz
   return units;
 }
 
-}  // namespace cli
+std::vector<std::uint8_t> stored_access_unit(const std::uint8_t* data, const access_unit_t& unit) {
+  const std::uint8_t* bytes = data + unit.offset;
+  std::vector<std::uint8_t> stored;
+  stored.reserve(unit.length + 1);
+  if (unit.length >= 3 && bytes[0] == 0 && bytes[1] == 0 && bytes[2] == 1) stored.push_back(0);
+  stored.insert(stored.end(), bytes, bytes + unit.length);
+  return stored;
+}
+
+}  // namespace rkv

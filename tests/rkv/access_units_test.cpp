@@ -1,12 +1,14 @@
 // The cut of elementary streams into access units, with and without delimiters.
 #include <gtest/gtest.h>
 
-#include "tests/utility/cli/synthetic_stream.h"
-#include "utility/cli/access_units.h"
+#include <algorithm>
+
+#include "tests/support/synthetic_stream.h"
+#include "rkv/access_units.h"
 
 namespace {
 
-using cli::video_codec_t;
+using rkv::video_codec_t;
 using clitest::bytes_t;
 
 struct cut_case_t {
@@ -21,7 +23,7 @@ class AccessUnitCut : public ::testing::TestWithParam<cut_case_t> {};
 
 TEST_P(AccessUnitCut, UnitsFollowEachOtherAndCoverTheStream) {
   const cut_case_t& c = GetParam();
-  const auto units = cli::split_access_units(c.stream.data(), c.stream.size(), c.codec);
+  const auto units = rkv::split_access_units(c.stream.data(), c.stream.size(), c.codec);
   ASSERT_EQ(units.size(), c.units);
   std::size_t expected_offset = 0;
   for (const auto& unit : units) {
@@ -50,21 +52,48 @@ TEST(AccessUnitCutEdges, NothingBeforeTheFirstStartCodeAndNoStartCodeAtAll) {
   bytes_t stream = {0x12, 0x34};
   const bytes_t pictures = clitest::h264_stream(2, 2);
   stream.insert(stream.end(), pictures.begin(), pictures.end());
-  const auto units = cli::split_access_units(stream.data(), stream.size(), video_codec_t::h264);
+  const auto units = rkv::split_access_units(stream.data(), stream.size(), video_codec_t::h264);
   ASSERT_EQ(units.size(), 2u);
   EXPECT_EQ(units[0].offset, 2u) << "the two loose bytes belong to no unit";
 
   const bytes_t noise(100, 0x55);
-  EXPECT_TRUE(cli::split_access_units(noise.data(), noise.size(), video_codec_t::h264).empty());
-  EXPECT_TRUE(cli::split_access_units(nullptr, 0, video_codec_t::h265).empty());
+  EXPECT_TRUE(rkv::split_access_units(noise.data(), noise.size(), video_codec_t::h264).empty());
+  EXPECT_TRUE(rkv::split_access_units(nullptr, 0, video_codec_t::h265).empty());
 }
 
 TEST(AccessUnitCutEdges, ATruncatedNalHeaderAtTheEndStaysInTheLastUnit) {
   bytes_t stream = clitest::h264_stream(2, 2);
   stream.insert(stream.end(), {0, 0, 1});  // a start code and nothing after it
-  const auto units = cli::split_access_units(stream.data(), stream.size(), video_codec_t::h264);
+  const auto units = rkv::split_access_units(stream.data(), stream.size(), video_codec_t::h264);
   ASSERT_EQ(units.size(), 2u);
   EXPECT_EQ(units[1].offset + units[1].length, stream.size());
+}
+
+TEST(StoredAccessUnits, EveryUnitIsStoredBehindTheFourByteStartCode) {
+  // Pictures behind 3-byte start codes, as some encoders write them after the first unit.
+  bytes_t stream;
+  clitest::nal(stream, {0x67, 0x42}, false);
+  clitest::nal(stream, {0x68, 0xCE}, false);
+  clitest::nal(stream, {0x65, 0x88, 0x80}, false);
+  clitest::nal(stream, {0x41, 0x9A, 0x01}, false);
+  clitest::nal(stream, {0x41, 0x9A, 0x02}, true);
+  const auto units = rkv::split_access_units(stream.data(), stream.size(), video_codec_t::h264);
+  ASSERT_EQ(units.size(), 3u);
+  std::size_t stored_bytes = 0;
+  for (const auto& unit : units) {
+    const bytes_t stored = rkv::stored_access_unit(stream.data(), unit);
+    ASSERT_GE(stored.size(), 4u);
+    EXPECT_EQ(bytes_t(stored.begin(), stored.begin() + 4), (bytes_t{0, 0, 0, 1}));
+    // Nothing but the missing zero is added: the rest of the unit is kept byte for byte.
+    EXPECT_TRUE(std::equal(stored.end() - static_cast<std::ptrdiff_t>(unit.length), stored.end(),
+                           stream.begin() + static_cast<std::ptrdiff_t>(unit.offset)));
+    stored_bytes += stored.size();
+  }
+  EXPECT_EQ(stored_bytes, stream.size() + 2) << "two units began with a 3-byte start code";
+  EXPECT_TRUE(rkv::is_key_access_unit(video_codec_t::h264, stream.data() + units[0].offset,
+                                      units[0].length));
+  EXPECT_FALSE(rkv::is_key_access_unit(video_codec_t::h264, stream.data() + units[1].offset,
+                                       units[1].length));
 }
 
 }  // namespace
