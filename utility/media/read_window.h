@@ -1,8 +1,8 @@
 #pragma once
-// The readers' view of a recording's frame area: two adjacent 1 MiB ranges of the file in one
-// 2 MiB buffer, and a position in them. Moving past either end loads the next range into the
+// The readers' view of a recording's frame area: two adjacent 256 KiB ranges of the file in one
+// 512 KiB buffer, and a position in them. Moving past either end loads the next range into the
 // half that is furthest away, so reading forward and stepping backward both touch the file once
-// per 1 MiB. The position never leaves the data area: a move or read that would is refused and
+// per 256 KiB. The position never leaves the data area: a move or read that would is refused and
 // leaves the position where it was, and nothing is ever read beyond the data area's end.
 #include <cstddef>
 #include <cstdint>
@@ -14,7 +14,10 @@ namespace utility {
 
 class read_window_t {
  public:
-  static constexpr std::int64_t kHalfSize = 0x100000;
+  // Small enough for the whole buffer to stay in the processor's cache between the system's copy
+  // into it and the copy of a payload out of it: with 1 MiB halves both copies went through main
+  // memory, and reading forward ran at 0.73 of plain reads of the file instead of 0.94.
+  static constexpr std::int64_t kHalfSize = 0x40000;
   // A read that goes on past the loaded ranges by at least this much is read from the file
   // straight into its destination (one copy instead of two).
   static constexpr std::size_t kDirectRead = 64 * 1024;
