@@ -27,9 +27,10 @@ inline ProgramResult run_program(const platform::Path& program, std::vector<std:
   platform::StandardStreams streams;
   streams.output = platform::ChildStream::of(pipe->write_end());
   streams.error = with_error_output ? platform::ChildStream::of(pipe->write_end()) : platform::ChildStream::inherit();
-  auto process = platform::Process::start(program, arguments, streams);
+  std::string why;
+  auto process = platform::Process::start(program, arguments, streams, &why);
   if (!process) {
-    ADD_FAILURE() << "cannot start " << program.string();
+    ADD_FAILURE() << "cannot start " << program.string() << ": " << why;
     return result;
   }
   pipe->close_write_end();

@@ -60,6 +60,9 @@ void video_sink_t::hand_over(std::uint8_t* block, std::size_t size) {
     }
     pending_.push_back({block, size});
     pending_bytes_ += size;
+    // The writer waits for a whole gathering: waking it for every frame of a few KiB would cost
+    // two thread switches a frame, more than writing the frame.
+    if (pending_bytes_ < kGatherBytes) return;
   }
   changed_.notify_all();
 }
