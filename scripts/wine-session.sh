@@ -17,6 +17,12 @@ action=$1
 build=$(cd "$2" && pwd)
 export WINEPREFIX=$build/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 wine_run=$build/wine-run
+# The server started below creates a new prefix, and it makes it a 64-bit one unless told the
+# build's word size: a 32-bit build's Wine would then refuse the prefix.
+if [[ -f $wine_run ]]; then
+  WINEARCH=$(sed -n "s/^WINEARCH='\(.*\)'\$/\1/p" "$wine_run")
+  [[ -n $WINEARCH ]] && export WINEARCH
+fi
 
 # Runs a command quietly; when it fails, says which command failed, with its status and output.
 run_step() {
