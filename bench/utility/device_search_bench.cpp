@@ -99,14 +99,18 @@ double search_seconds(int devices) {
   const int device_socket = udp_socket("0.0.0.0", 21000);
 
   Delivered delivered;
+  // The client wakes the waiting thread once it has every answer, as a client waiting for the
+  // whole list would: a wake-up per answer would time the waiting thread's switches, not the search.
   auto client = nexa::callback_t<void(utility::device_info_t, std::int32_t)>::bind(
-      [&delivered](utility::device_info_t info, std::int32_t status) {
+      [&delivered, devices](utility::device_info_t info, std::int32_t status) {
         if (status != 0) return;
+        bool all = false;
         {
           std::lock_guard<std::mutex> hold(delivered.lock);
           delivered.serials.insert(info.sn);
+          all = delivered.serials.size() == static_cast<std::size_t>(devices);
         }
-        delivered.changed.notify_all();
+        if (all) delivered.changed.notify_all();
       });
   utility::device_search_impl* engine = utility::device_search_impl::create();
   engine->make_strand();
