@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <utility>
+#include <vector>
 
 #include "nexa/atomic.h"
 
@@ -79,16 +80,68 @@ void io_pool_t::stop() {
   }
 }
 
+namespace {
+
+// The helper threads of retire. They are joined, not detached: a thread that is still ending
+// (its last steps run in the system's thread exit) while the process ends could leave the
+// process unable to end. Those done with their work are joined at the next retire, the rest
+// by wait_for_retirements; the list is never destroyed, so no thread in it is ever dropped
+// unjoined by the statics going away.
+struct retirement_t {
+  std::thread thread;
+  std::shared_ptr<std::atomic<bool>> done;
+};
+std::mutex& retirements_lock() {
+  static std::mutex lock;
+  return lock;
+}
+std::vector<retirement_t>& retirements() {
+  static auto* list = new std::vector<retirement_t>();
+  return *list;
+}
+
+// Joins the helpers done with their work (their thread only has to end) and keeps the others.
+void join_done_retirements(std::vector<retirement_t>& list) {
+  std::vector<retirement_t> running;
+  for (retirement_t& r : list) {
+    if (r.done->load(std::memory_order_acquire)) {
+      r.thread.join();
+    } else {
+      running.push_back(std::move(r));
+    }
+  }
+  list = std::move(running);
+}
+
+}  // namespace
+
 void retire(std::shared_ptr<io_pool_t> pool) {
   if (!pool) return;
   if (pool->runs_on_this_thread()) {
-    std::thread([pool = std::move(pool)]() mutable {
-      pool->stop();
-      pool.reset();
-    }).detach();
+    auto done = std::make_shared<std::atomic<bool>>(false);
+    std::lock_guard<std::mutex> hold(retirements_lock());
+    join_done_retirements(retirements());
+    retirements().push_back({std::thread([pool = std::move(pool), done]() mutable {
+                               pool->stop();
+                               pool.reset();
+                               done->store(true, std::memory_order_release);
+                             }),
+                             done});
     return;
   }
   pool->stop();
+}
+
+bool wait_for_retirements(std::int32_t limit_ms) {
+  for (std::int32_t waited = 0;; ++waited) {
+    {
+      std::lock_guard<std::mutex> hold(retirements_lock());
+      join_done_retirements(retirements());
+      if (retirements().empty()) return true;
+    }
+    if (waited >= limit_ms) return false;
+    rk_sleep(1);
+  }
 }
 
 namespace {
@@ -127,6 +180,10 @@ void grow_shared_pool(std::int32_t count) {
 }
 
 void destroy_shared_pool() {
+  // A program ends its posted work with this before it exits: a pool a handler let go may
+  // still be stopping on a helper thread, which must not run on while the process ends (it
+  // frees memory and joins threads while the program's statics go).
+  wait_for_retirements(kRetirementLimitMs);
   std::lock_guard<std::mutex> hold(shared_pool_lock());
   io_pool_t* pool = shared.load(std::memory_order_acquire);
   if (!pool) return;

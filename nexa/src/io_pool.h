@@ -59,6 +59,11 @@ class io_pool_t {
 // a helper thread then stops the pool, joins every worker once its handler has returned, and
 // drops its share, so the last share to go frees the pool off the pool's threads.
 void retire(std::shared_ptr<io_pool_t> pool);
+// Waits up to limit_ms for every helper thread of retire to have done its work; true when none
+// is left. Called on a pool's own thread, that pool's helper cannot finish before the handler
+// returns: it then gives up after the limit.
+bool wait_for_retirements(std::int32_t limit_ms);
+inline constexpr std::int32_t kRetirementLimitMs = 5000;
 
 // The process-wide pool, created on first use and given at least one worker thread.
 io_pool_t& shared_pool();

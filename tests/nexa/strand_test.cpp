@@ -348,6 +348,10 @@ TEST(NexaStrandExtern, LastReleaseFromItsOwnHandlerEndsThePoolWithoutAborting) {
         << c.name;
     callback_release(queued_behind);
   }
+  // The pools let go in the handlers may still be stopping on helper threads. A program ends its
+  // posted work before it exits, which waits for them: none may run on while the process ends
+  // (under Wine the test program then never ended, one run in three).
+  nexa::strand_holder_t::stop_service();
 }
 
 }  // namespace
