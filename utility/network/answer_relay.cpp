@@ -112,24 +112,19 @@ std::size_t answer_relay_t::key_of(std::string_view sender, std::string_view ans
 bool answer_relay_t::delivered_lately(std::size_t key, std::int32_t milliseconds,
                                       bool relayed_only) const {
   const auto oldest = std::chrono::steady_clock::now() - std::chrono::milliseconds(milliseconds);
-  // Newest first: the notes are in time order.
-  for (auto it = delivered_.rbegin(); it != delivered_.rend() && it->when >= oldest; ++it) {
-    if (it->key == key && (it->relayed || !relayed_only)) return true;
-  }
-  return false;
+  return delivered_.seen_since(key, oldest, relayed_only);
 }
 
 void answer_relay_t::note_delivered(std::size_t key, bool relayed) {
-  delivered_.push_back({std::chrono::steady_clock::now(), key, relayed});
-  if (delivered_.size() > kMostRememberedAnswers) delivered_.pop_front();
+  delivered_.note(key, relayed, std::chrono::steady_clock::now());
 }
 
 void answer_relay_t::forget_old() {
   const auto oldest =
       std::chrono::steady_clock::now() - std::chrono::milliseconds(kRepeatWindowMilliseconds);
   while (!direct_.empty() && direct_.front().when < oldest) direct_.pop_front();
-  while (!delivered_.empty() && delivered_.front().when < oldest) delivered_.pop_front();
-  while (!relayed_ids_.empty() && relayed_ids_.front().when < oldest) relayed_ids_.pop_front();
+  delivered_.forget_before(oldest);
+  relayed_ids_.forget_before(oldest);
 }
 
 void answer_relay_t::repeat_recent() {
@@ -158,18 +153,11 @@ void answer_relay_t::member_received(std::int32_t error, std::int32_t bytes, std
           // every socket got), or a repeat of anything delivered lately, is no new answer.
           const std::size_t key = key_of(message->sender, message->answer);
           const std::size_t id = key_of(message->id, {});
-          const auto known_id = [&] {
-            for (const delivered_t& d : relayed_ids_) {
-              if (d.key == id) return true;
-            }
-            return false;
-          };
           const bool echo = message->kind == kind_t::forward &&
                             delivered_lately(key, kEchoWindowMilliseconds, false);
-          if (!echo && !known_id()) {
+          if (!echo && !relayed_ids_.contains(id)) {
             note_delivered(key, true);
-            relayed_ids_.push_back({std::chrono::steady_clock::now(), id, true});
-            if (relayed_ids_.size() > kMostRememberedAnswers) relayed_ids_.pop_front();
+            relayed_ids_.note(id, true, std::chrono::steady_clock::now());
             const std::string from(message->sender);
             deliver_(message->answer.data(), static_cast<std::int32_t>(message->answer.size()),
                      from.c_str());

@@ -15,6 +15,7 @@
 #include <nexa/types/timer.h>
 
 #include "utility/network/answer_relay_protocol.h"
+#include "utility/network/recent_notes.h"
 #include "utility/network/udp_socket.h"
 
 namespace utility {
@@ -55,11 +56,6 @@ class answer_relay_t {
     std::string sender;
     std::string answer;
   };
-  struct delivered_t {
-    std::chrono::steady_clock::time_point when;
-    std::size_t key;
-    bool relayed;  // came through the hub, not through this search's own socket
-  };
 
   void take_hub();
   bool has_other_members() const;
@@ -96,8 +92,10 @@ class answer_relay_t {
   int hub_failures_ = 0;
   std::vector<member_t> members_;
   std::deque<direct_t> direct_;
-  std::deque<delivered_t> delivered_;
-  std::deque<delivered_t> relayed_ids_;  // ids of the answers delivered through the hub
+  // Answers delivered lately (relayed: came through the hub, not through this search's own
+  // socket), and the ids of those delivered through the hub.
+  recent_notes_t delivered_{kMostRememberedAnswers};
+  recent_notes_t relayed_ids_{kMostRememberedAnswers};
   std::uint32_t passed_ = 0;             // answers this search passed on, for their ids
 
   nexa::timer_holder_t timer_;
