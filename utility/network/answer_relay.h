@@ -94,8 +94,8 @@ class answer_relay_t {
   std::deque<direct_t> direct_;
   // Answers delivered lately (relayed: came through the hub, not through this search's own
   // socket), and the ids of those delivered through the hub.
-  recent_notes_t delivered_{kMostRememberedAnswers};
-  recent_notes_t relayed_ids_{kMostRememberedAnswers};
+  recent_notes_t delivered_{answer_relay::kMostRememberedAnswers};
+  recent_notes_t relayed_ids_{answer_relay::kMostRememberedAnswers};
   std::uint32_t passed_ = 0;             // answers this search passed on, for their ids
 
   nexa::timer_holder_t timer_;
