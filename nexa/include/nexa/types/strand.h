@@ -24,7 +24,9 @@ inline constexpr std::size_t self_slots = 3;
 inline constexpr slot_id_t<0, void(void*, callback_m*)> post{};
 // Type-wide: grows the shared pool to min(count, 2) threads; never shrinks it.
 inline constexpr slot_id_t<1, void(std::int32_t)> set_threads_count{};
-// Type-wide: waits for every strand object to go, then stops and destroys the shared pool.
+// Type-wide: waits for every strand object to go, then stops and destroys the shared pool. It
+// also waits (up to 5 s) for the pools of strands let go from their own handlers to be stopped,
+// which helper threads do: a program calls it before it exits, so none of them runs on then.
 inline constexpr slot_id_t<2, void()> stop_service{};
 // Not a waiting binding: nexa registers the type before any of its users can run.
 inline type_binding_t binding{NEXA_STRAND_UID};
