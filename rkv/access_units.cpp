@@ -120,13 +120,15 @@ std::vector<access_unit_t> split_access_units(const std::uint8_t* data, std::siz
   return units;
 }
 
-std::vector<std::uint8_t> stored_access_unit(const std::uint8_t* data, const access_unit_t& unit) {
+std::span<const std::uint8_t> stored_access_unit(const std::uint8_t* data, const access_unit_t& unit,
+                                                 std::vector<std::uint8_t>& widened) {
   const std::uint8_t* bytes = data + unit.offset;
-  std::vector<std::uint8_t> stored;
-  stored.reserve(unit.length + 1);
-  if (unit.length >= 3 && bytes[0] == 0 && bytes[1] == 0 && bytes[2] == 1) stored.push_back(0);
-  stored.insert(stored.end(), bytes, bytes + unit.length);
-  return stored;
+  if (!(unit.length >= 3 && bytes[0] == 0 && bytes[1] == 0 && bytes[2] == 1)) {
+    return {bytes, unit.length};
+  }
+  widened.assign(1, 0);
+  widened.insert(widened.end(), bytes, bytes + unit.length);
+  return widened;
 }
 
 }  // namespace rkv

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 namespace rkv {
@@ -73,7 +74,9 @@ std::vector<access_unit_t> split_access_units(const std::uint8_t* data, std::siz
                                               video_codec_t codec);
 
 // The unit as a recording stores it: every stored payload begins with the 4-byte start code
-// (readers find records by it), so a unit cut at a 3-byte start code gets the missing zero.
-std::vector<std::uint8_t> stored_access_unit(const std::uint8_t* data, const access_unit_t& unit);
+// (readers find records by it). A unit that has it is its own bytes in data; one cut at a
+// 3-byte start code is copied into `widened` behind the missing zero.
+std::span<const std::uint8_t> stored_access_unit(const std::uint8_t* data, const access_unit_t& unit,
+                                                 std::vector<std::uint8_t>& widened);
 
 }  // namespace rkv

@@ -81,7 +81,9 @@ TEST(StoredAccessUnits, EveryUnitIsStoredBehindTheFourByteStartCode) {
   ASSERT_EQ(units.size(), 3u);
   std::size_t stored_bytes = 0;
   for (const auto& unit : units) {
-    const bytes_t stored = rkv::stored_access_unit(stream.data(), unit);
+    bytes_t widened;
+    const auto view = rkv::stored_access_unit(stream.data(), unit, widened);
+    const bytes_t stored(view.begin(), view.end());
     ASSERT_GE(stored.size(), 4u);
     EXPECT_EQ(bytes_t(stored.begin(), stored.begin() + 4), (bytes_t{0, 0, 0, 1}));
     // Nothing but the missing zero is added: the rest of the unit is kept byte for byte.

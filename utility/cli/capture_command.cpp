@@ -11,6 +11,7 @@
 #include "utility/components.h"
 
 #include "rkv/access_units.h"
+#include "rkv/format.h"
 #include "utility/cli/picture_decoder.h"
 
 namespace cli {
@@ -74,7 +75,7 @@ int run_capture(const output_t& output, const capture_options_t& options) {
        frame = {}) {
     // Every picture of the version goes to the decoder: one left out would show an older
     // picture at the time asked, or none at all.
-    const bool video = is_picture(player.file().version, frame.type) && frame.data && frame.length > 0;
+    const bool video = rkv::is_reported_picture(player.file().version, frame.type) && frame.data && frame.length > 0;
     bool more = true;
     if (video && !decoder) {
       // The first parameter set tells the codec; frames before it cannot be decoded anyway.

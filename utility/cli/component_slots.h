@@ -2,6 +2,7 @@
 // The component types the CLI hosts, by the contracts their libraries publish: the plug-in's
 // public headers and the bitmap type's interface. Short names for the CLI's own use.
 #include <cstdint>
+#include <type_traits>
 
 #include <nexa/object_holder.h>
 #include <nexa/type_binding.h>
@@ -28,10 +29,7 @@ namespace dns = utility::name_service;
 
 namespace bitmap {
 inline nexa::type_binding_t binding{yuvbitmap::kUid};
-inline constexpr nexa::slot_id_t<yuvbitmap::load_i420,
-                                 std::uint8_t(void*, std::int32_t, std::int32_t,
-                                              const std::uint8_t*, const std::uint8_t*,
-                                              const std::uint8_t*, std::int32_t, std::int32_t)>
+inline constexpr nexa::slot_id_t<yuvbitmap::load_i420, std::remove_pointer_t<yuvbitmap::load_i420_f>>
     load_i420{};
 using holder_t = nexa::object_holder_t<binding, yuvbitmap::kSelfSlots>;
 }  // namespace bitmap

@@ -8,6 +8,7 @@
 #include <nexa/callback_holder.h>
 #include <nexa/memory.h>
 
+#include "rkv/format.h"
 #include "utility/cli/commands.h"
 #include "utility/cli/recording_player.h"
 #include "utility/cli/video_sink.h"
@@ -36,7 +37,7 @@ std::string frame_line(const output_t& output, const playback_frame_info_& frame
 // A picture's payload goes to the video file, any other is freed; pulled payloads are ours.
 void take_payload(video_sink_t& video, std::int32_t version, const playback_frame_info_& frame) {
   if (!frame.data) return;
-  if (frame.length > 0 && is_picture(version, frame.type)) {
+  if (frame.length > 0 && rkv::is_reported_picture(version, frame.type)) {
     video.hand_over(frame.data, static_cast<std::size_t>(frame.length));
   } else {
     mem_free(frame.data);
@@ -104,7 +105,7 @@ int paced_frames(const output_t& output, const recording_player_t& recording, vi
     ++s->delivered;
     if (payload_passes_to_client(frame->type)) {
       take_payload(*s->video, s->version, *frame);
-    } else if (frame->data && frame->length > 0 && is_picture(s->version, frame->type)) {
+    } else if (frame->data && frame->length > 0 && rkv::is_reported_picture(s->version, frame->type)) {
       s->video->write(frame->data, static_cast<std::size_t>(frame->length));
     }
   });

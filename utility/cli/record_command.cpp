@@ -87,13 +87,14 @@ int run_record(const output_t& output, const record_options_t& options) {
   std::int64_t key_frames = 0;
   std::size_t written = 0;
   progress_t progress(output, "recording");
+  std::vector<std::uint8_t> widened;  // a unit cut at a 3-byte start code, as stored
   for (std::size_t i = 0; i < units.size(); ++i) {
     const rkv::access_unit_t& unit = units[i];
     utility::record_frame frame{};
     frame.type = unit.key ? rkv::input_type::key_picture : rkv::input_type::picture;
     frame.timestamp = start + static_cast<std::uint64_t>(std::llround(
                                   static_cast<double>(i) * 1000.0 / options.fps));
-    const std::vector<std::uint8_t> stored = rkv::stored_access_unit(stream.data(), unit);
+    const auto stored = rkv::stored_access_unit(stream.data(), unit, widened);
     frame.length = static_cast<std::uint32_t>(stored.size());
     frame.payload = stored.data();
     status = recorder.call(record::write_frame, &frame, &seconds);

@@ -3,14 +3,9 @@
 #include <cstdint>
 #include <string>
 
-#include "rkv/format.h"
 #include "utility/cli/component_slots.h"
 
 namespace cli {
-
-inline bool is_picture(std::int32_t version, std::int32_t type) {
-  return rkv::is_reported_picture(version, type);
-}
 
 struct opened_recording_t {
   std::int32_t version = 0;
