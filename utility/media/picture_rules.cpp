@@ -23,12 +23,8 @@ bool looks_like_h265(const std::uint8_t* payload, std::size_t length) {
 
 }  // namespace
 
-bool is_picture(std::int32_t version, std::int32_t type) {
-  return rkv::is_reported_picture(version, type);
-}
-
 bool is_key_picture(std::int32_t version, const playback_frame_info_& frame) {
-  if (!is_picture(version, frame.type)) return false;
+  if (!rkv::is_reported_picture(version, frame.type)) return false;
   if (version == 3) return frame.type == rkv::reported_type::key_picture;
   if (!frame.data || frame.length <= 0) return false;
   const auto length = static_cast<std::size_t>(frame.length);

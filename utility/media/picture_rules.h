@@ -1,6 +1,6 @@
 #pragma once
-// Which frames a decoder needs, as the playback component hands them out: the pictures of a
-// recording, and among them the key pictures a decoder can start from.
+// The pictures a decoder can start from, as the playback component hands them out (whether a
+// frame is a picture at all is rkv::is_reported_picture).
 //
 // Version 3 says it in the frame code (the recorder stores key pictures as 1 or 2, reported
 // as 1, and other pictures as 0). Versions 1 and 2 carry codes that writers chose freely
@@ -12,9 +12,6 @@
 #include "utility/media/playback_frame_info.h"
 
 namespace utility {
-
-// A frame that holds a picture (as reported by the reader of the version).
-bool is_picture(std::int32_t version, std::int32_t type);
 
 // A picture a decoder can start from. Versions 1 and 2 need the payload to tell.
 bool is_key_picture(std::int32_t version, const playback_frame_info_& frame);

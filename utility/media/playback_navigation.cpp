@@ -210,7 +210,7 @@ bool local_playback_impl::picture_after(std::int64_t offset, located_t& picture)
     if (!reader_->go_to(offset) || !reader_->read_next(&frame, false)) return false;
   }
   while (reader_->read_next(&frame, true)) {
-    if (is_picture(version_, frame.type)) {
+    if (rkv::is_reported_picture(version_, frame.type)) {
       picture.frame = frame;
       picture.frame.time = relative(frame.time);
       picture.offset = reader_->last_record_start();
@@ -225,7 +225,7 @@ bool local_playback_impl::picture_before(std::int64_t offset, located_t& picture
   if (!reader_->go_to(offset)) return false;
   playback_frame_info_ frame{};
   while (reader_->read_prev(&frame, true)) {
-    if (is_picture(version_, frame.type)) {
+    if (rkv::is_reported_picture(version_, frame.type)) {
       picture.frame = frame;
       picture.frame.time = relative(frame.time);
       picture.offset = reader_->last_record_start();
@@ -265,7 +265,7 @@ void local_playback_impl::build_run_to(const located_t& picture) {
       if (reader_->go_to(picture.offset)) {
         playback_frame_info_ frame{};
         while (reader_->read_prev(&frame, true)) {
-          if (!is_picture(version_, frame.type)) {
+          if (!rkv::is_reported_picture(version_, frame.type)) {
             mem_free(frame.data);
             continue;
           }

@@ -34,7 +34,7 @@ void local_playback_impl::run() {
       base_time();
       frame.time = relative(frame.time);
       // A step from here on goes from this picture.
-      if (have_frame && is_picture(version_, frame.type)) {
+      if (have_frame && rkv::is_reported_picture(version_, frame.type)) {
         shown_offset_ = reader_->last_record_start();
       }
     }
